@@ -1,0 +1,422 @@
+/*
+ * Ocutrax: the display-side library of a network eye tracker.
+ *
+ * One header for C and C++. Every exported function, record, constant and handle type is
+ * declared here, grouped by family. Records cross the interface as raw bytes in the host's byte
+ * order, every field at an offset that is a multiple of its width; their sizes and offsets are
+ * checked at compile time below and are part of the interface.
+ *
+ * Results are signed 16-bit unless a function says otherwise. Common values:
+ *    0      done, or nothing to do (also every refusal because of dummy or quiet mode)
+ *    1000   no result or no data yet
+ *   -1      bad argument or state, or nothing to return
+ *   -3      text too long (over 219 characters) or missing buffer
+ *   -100    link not connected (or not open), or a packet over 580 bytes
+ *   -200    link system not open
+ *   -201    connection attempt timed out
+ *   -202    tracker protocol version is not 3
+ *   -203    connection refused by the tracker
+ *   >10000  the Windows Sockets error number of a failed send
+ */
+#ifndef OCUTRAX_OCUTRAX_H
+#define OCUTRAX_OCUTRAX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define OCUTRAX_API __attribute__((visibility("default")))
+#else
+#define OCUTRAX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ==== Shared constants ====================================================================== */
+
+/* Missing-value code of 16-bit sample and event fields. */
+#define OCUTRAX_MISSING_DATA ((int16_t)-32768)
+#define OCUTRAX_MISSING_FLOAT (-32768.0f)
+
+#define OCUTRAX_OK 0
+#define OCUTRAX_NO_RESULT 1000
+#define OCUTRAX_BAD_ARGUMENT (-1)
+#define OCUTRAX_TEXT_TOO_LONG (-3)
+#define OCUTRAX_NOT_CONNECTED (-100)
+#define OCUTRAX_LINK_NOT_OPEN (-200)
+#define OCUTRAX_CONNECT_TIMEOUT (-201)
+#define OCUTRAX_WRONG_VERSION (-202)
+#define OCUTRAX_CONNECT_REFUSED (-203)
+
+/* The longest text sent to the tracker, and the largest datagram. */
+#define OCUTRAX_MAX_TEXT 219
+#define OCUTRAX_MAX_PACKET 580
+#define OCUTRAX_MAX_NODE_DATA 420
+
+/* Return value of open_ocutrax_system on success: all 16 bits set. */
+#define OCUTRAX_OPEN_SUCCESS ((int16_t)-1)
+
+/* ==== Shared records ======================================================================== */
+
+/* One UDP endpoint: IPv4 address (network order), port (network byte order), reserved zero. */
+typedef struct node_address {
+    uint8_t address[4];
+    uint8_t port[2];
+    uint8_t reserved[10];
+} node_address;
+
+/* A node found by a poll: its address and a NUL-terminated name of at most 39 characters. */
+typedef struct node_info {
+    node_address address;
+    char name[40];
+} node_info;
+
+/* Milliseconds since the clock's zero point and microseconds within that millisecond. */
+typedef struct micro_time {
+    uint32_t msec;
+    uint16_t usec;
+} micro_time;
+
+/* A sample of the real-time stream. Positions and resolutions are multiplied by the position
+ * prescaler; OCUTRAX_MISSING_DATA marks absent values. Index 0 is eye 0, index 1 eye 1. */
+typedef struct sample_record {
+    uint32_t time;
+    int16_t type; /* 200 */
+    uint16_t flags;
+    int16_t raw_x[2];
+    int16_t raw_y[2];
+    int16_t ref_x[2];
+    int16_t ref_y[2];
+    uint16_t pupil_size[2];
+    int16_t gaze_x[2];
+    int16_t gaze_y[2];
+    int16_t resolution_x;
+    int16_t resolution_y;
+    uint16_t status;
+    uint16_t input;
+    uint16_t buttons;
+    uint16_t extra_type;
+    int16_t extra_data[8];
+} sample_record;
+
+/* An eye-movement event (types 1 to 10). `read` tells which fields the tracker sent. */
+typedef struct event_record {
+    uint32_t time;
+    int16_t type;
+    uint16_t read;
+    int16_t eye;
+    uint32_t start_time;
+    uint32_t end_time;
+    int16_t start_ref_x;
+    int16_t start_ref_y;
+    int16_t start_gaze_x;
+    int16_t start_gaze_y;
+    uint16_t start_pupil;
+    int16_t end_ref_x;
+    int16_t end_ref_y;
+    int16_t end_gaze_x;
+    int16_t end_gaze_y;
+    uint16_t end_pupil;
+    int16_t avg_ref_x;
+    int16_t avg_ref_y;
+    int16_t avg_gaze_x;
+    int16_t avg_gaze_y;
+    uint16_t avg_pupil;
+    int16_t avg_velocity;
+    int16_t peak_velocity;
+    int16_t start_velocity;
+    int16_t end_velocity;
+    int16_t start_resolution_x;
+    int16_t end_resolution_x;
+    int16_t start_resolution_y;
+    int16_t end_resolution_y;
+    uint16_t status;
+} event_record;
+
+/* A message from the data stream (type 24): `length` characters and a NUL. */
+typedef struct message_record {
+    uint32_t time;
+    int16_t type;
+    uint16_t length;
+    char text[256];
+} message_record;
+
+/* A button, input, data-lost or other event: its time, type and one value. */
+typedef struct value_event_record {
+    uint32_t time;
+    int16_t type;
+    uint16_t value;
+} value_event_record;
+
+/* The floating-point form of a sample; gaze and resolution divided by the position prescaler. */
+typedef struct float_sample_record {
+    uint32_t time;
+    int16_t type;
+    uint16_t flags;
+    float raw_x[2];
+    float raw_y[2];
+    float ref_x[2];
+    float ref_y[2];
+    float pupil_size[2];
+    float gaze_x[2];
+    float gaze_y[2];
+    float resolution_x;
+    float resolution_y;
+    uint16_t status;
+    uint16_t input;
+    uint16_t buttons;
+    uint16_t extra_type;
+    int16_t extra_data[8];
+} float_sample_record;
+
+/* The floating-point form of an eye-movement event. */
+typedef struct float_event_record {
+    uint32_t time;
+    int16_t type;
+    uint16_t read;
+    int16_t eye;
+    uint32_t start_time;
+    uint32_t end_time;
+    float start_ref_x;
+    float start_ref_y;
+    float start_gaze_x;
+    float start_gaze_y;
+    float start_pupil;
+    float end_ref_x;
+    float end_ref_y;
+    float end_gaze_x;
+    float end_gaze_y;
+    float end_pupil;
+    float avg_ref_x;
+    float avg_ref_y;
+    float avg_gaze_x;
+    float avg_gaze_y;
+    float avg_pupil;
+    float avg_velocity;
+    float peak_velocity;
+    float start_velocity;
+    float end_velocity;
+    float start_resolution_x;
+    float end_resolution_x;
+    float start_resolution_y;
+    float end_resolution_y;
+} float_event_record;
+
+/* The process-wide status of the data stream and of the link, returned by pointer from
+ * ocutrax_data_status. Cleared whole when the link system opens. */
+typedef struct data_status_record {
+    uint32_t block_time;
+    int32_t format_marker;
+    uint16_t rate_value;
+    uint16_t block_param;
+    uint16_t position_prescaler;
+    uint16_t velocity_prescaler;
+    uint16_t aux_value_1;
+    uint16_t aux_value_2;
+    uint16_t sample_data_flags;
+    uint16_t event_data_flags;
+    uint16_t event_type_flags;
+    uint8_t in_sample_block;
+    uint8_t in_event_block;
+    uint8_t block_eye0;
+    uint8_t block_eye1;
+    uint16_t last_loss_flags;
+    uint16_t last_kind;
+    uint16_t last_size;
+    uint16_t control_decode_failed;
+    uint16_t new_block;
+    uint32_t last_time;
+    uint16_t last_type;
+    uint16_t last_flags;
+    /* The record of the last item decoded (a sample, event, message or value event). */
+    union {
+        uint8_t bytes[268];
+        uint32_t align;
+    } current_item;
+    uint32_t block_count;
+    uint32_t block_samples;
+    uint32_t block_events;
+    uint16_t last_resolution_x;
+    uint16_t last_resolution_y;
+    uint16_t last_pupil_size[2];
+    uint16_t last_status;
+    uint16_t queued_samples;
+    uint16_t queued_events;
+    uint16_t queue_size;
+    uint16_t queue_free;
+    uint32_t packet_time;
+    uint8_t samples_enabled;
+    uint8_t events_enabled;
+    uint16_t eye_word;
+    /* Link fields, from the header of the last tracker packet and the connection. */
+    uint16_t status_word_16;
+    uint16_t status_word_14;
+    uint8_t status_flags;
+    uint8_t status_byte_19;
+    uint16_t block_mode_data;
+    char self_name[40];
+    node_address self_address;
+    char tracker_name[40];
+    node_address tracker_address;
+    node_address tracker_broadcast_address;
+    node_address remote_broadcast_address;
+    uint16_t poll_kind;
+    uint16_t poll_count;
+    node_info poll_table[4];
+} data_status_record;
+
+/* ==== Address and transport ================================================================= */
+
+/* Parses dotted text ("10.1.1.2") into *address, with port 589, or 4000 when remote is non-zero.
+ * Returns 0, or -1 for malformed text (the address is then left untouched). */
+OCUTRAX_API int16_t text_to_otraxaddr(const char* text, node_address* address, int16_t remote);
+
+/* Sets the tracker address that ocutrax_open connects to. Returns 0, or -1 for malformed text. */
+OCUTRAX_API int16_t set_ocutrax_address(const char* text);
+
+/* ==== Link system and connection ============================================================ */
+
+/* Opens the link system with a data queue of buffer_size bytes (0 for none) and an option string
+ * ("remport=4000 eyeport=589 hiprio=15 loprio=1", or NULL). Returns OCUTRAX_OPEN_SUCCESS (all
+ * bits set) on success, 0 on failure. Opening an open system only resets the connection. */
+OCUTRAX_API int16_t open_ocutrax_system(uint16_t buffer_size, const char* options);
+/* Closes the connection and the link system. */
+OCUTRAX_API void close_ocutrax_system(void);
+
+/* Connects to the tracker address (set_ocutrax_address): 0, or -200, -201, -202, -203, or a
+ * socket error number. The handshake waits up to 2 seconds. */
+OCUTRAX_API int16_t ocutrax_open(void);
+/* Connects to the given node; busy non-zero asks the tracker to refuse if it is busy. */
+OCUTRAX_API int16_t ocutrax_open_node(const node_address* node, int16_t busy);
+/* Connects as a broadcast listener. */
+OCUTRAX_API int16_t ocutrax_broadcast_open(void);
+/* Runs without a tracker: 0, or -1 while connected. */
+OCUTRAX_API int16_t ocutrax_dummy_open(void);
+/* Ends the connection, telling the tracker when send is non-zero. Returns 0. */
+OCUTRAX_API int16_t ocutrax_close(int16_t send);
+/* -1 in dummy mode, 0 closed or not connected, 1 connected, 2 broadcast listener. */
+OCUTRAX_API int16_t ocutrax_is_connected(void);
+/* Restricts what is sent: 0 all, 1 no commands, 2 nothing; negative stays for good.
+ * Returns the previous level. */
+OCUTRAX_API int16_t ocutrax_quiet_mode(int16_t level);
+
+/* Broadcasts a poll for trackers, or for other display computers; answers are collected as they
+ * arrive. Return the send's result, or -200. */
+OCUTRAX_API int16_t ocutrax_poll_trackers(void);
+OCUTRAX_API int16_t ocutrax_poll_remotes(void);
+/* Number of poll answers collected (at most 4), or 0 when closed. */
+OCUTRAX_API int16_t ocutrax_poll_responses(void);
+/* Node by index: 0 this node, -1 the tracker broadcast, -2 the remote broadcast, 1 to the number
+ * of answers the polled nodes. Returns 0, or -1 for an index with no node. */
+OCUTRAX_API int16_t ocutrax_get_node(int16_t index, node_info* info);
+/* Sets this node's name (at most 39 characters), sent in every connection-control packet. */
+OCUTRAX_API void ocutrax_set_name(const char* name);
+/* Copies the tracker's version text (40 bytes) and returns 0 (none yet), 1 or 2. */
+OCUTRAX_API int16_t ocutrax_get_tracker_version(char* text);
+/* Sends 1 to 420 bytes of data to any node: the send's result, or -1. */
+OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data, uint16_t length);
+/* Takes the last node data received (buffer of 420 bytes): its length, or 0 if none. */
+OCUTRAX_API int16_t ocutrax_node_receive(node_address* sender, void* data);
+
+/* ==== Clock ================================================================================= */
+
+/* Moves the clock's zero point to now when enable is non-zero. Returns 0. */
+OCUTRAX_API int16_t ocutrax_reset_clock(int16_t enable);
+/* Milliseconds since the zero point (wraps after 2^32). */
+OCUTRAX_API uint32_t current_time(void);
+/* Microseconds since the zero point (wraps after 2^32). */
+OCUTRAX_API uint32_t current_usec(void);
+/* Milliseconds since the zero point, with the microseconds within it in *time (may be NULL). */
+OCUTRAX_API uint32_t current_micro(micro_time* time);
+/* Waits, polling the clock, for at least milliseconds; returns the milliseconds waited. */
+OCUTRAX_API uint32_t msec_delay(uint32_t milliseconds);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ==== Layout checks ========================================================================= */
+
+#ifdef __cplusplus
+#define OCUTRAX_STATIC_ASSERT static_assert
+#else
+#define OCUTRAX_STATIC_ASSERT _Static_assert
+#endif
+#define OCUTRAX_CHECK_OFFSET(type, field, offset) \
+    OCUTRAX_STATIC_ASSERT(offsetof(type, field) == (offset), #type "." #field " offset")
+
+OCUTRAX_STATIC_ASSERT(sizeof(node_address) == 16, "node_address size");
+OCUTRAX_CHECK_OFFSET(node_address, port, 4);
+OCUTRAX_CHECK_OFFSET(node_address, reserved, 6);
+OCUTRAX_STATIC_ASSERT(sizeof(node_info) == 56, "node_info size");
+OCUTRAX_CHECK_OFFSET(node_info, name, 16);
+OCUTRAX_STATIC_ASSERT(sizeof(micro_time) == 8, "micro_time size");
+OCUTRAX_CHECK_OFFSET(micro_time, usec, 4);
+
+OCUTRAX_STATIC_ASSERT(sizeof(sample_record) == 64, "sample_record size");
+OCUTRAX_CHECK_OFFSET(sample_record, flags, 6);
+OCUTRAX_CHECK_OFFSET(sample_record, raw_x, 8);
+OCUTRAX_CHECK_OFFSET(sample_record, ref_x, 16);
+OCUTRAX_CHECK_OFFSET(sample_record, pupil_size, 24);
+OCUTRAX_CHECK_OFFSET(sample_record, gaze_x, 28);
+OCUTRAX_CHECK_OFFSET(sample_record, resolution_x, 36);
+OCUTRAX_CHECK_OFFSET(sample_record, status, 40);
+OCUTRAX_CHECK_OFFSET(sample_record, extra_type, 46);
+OCUTRAX_CHECK_OFFSET(sample_record, extra_data, 48);
+
+OCUTRAX_STATIC_ASSERT(sizeof(event_record) == 68, "event_record size");
+OCUTRAX_CHECK_OFFSET(event_record, eye, 8);
+OCUTRAX_CHECK_OFFSET(event_record, start_time, 12);
+OCUTRAX_CHECK_OFFSET(event_record, start_ref_x, 20);
+OCUTRAX_CHECK_OFFSET(event_record, start_pupil, 28);
+OCUTRAX_CHECK_OFFSET(event_record, end_pupil, 38);
+OCUTRAX_CHECK_OFFSET(event_record, avg_pupil, 48);
+OCUTRAX_CHECK_OFFSET(event_record, avg_velocity, 50);
+OCUTRAX_CHECK_OFFSET(event_record, start_resolution_x, 58);
+OCUTRAX_CHECK_OFFSET(event_record, status, 66);
+
+OCUTRAX_CHECK_OFFSET(message_record, length, 6);
+OCUTRAX_CHECK_OFFSET(message_record, text, 8);
+OCUTRAX_STATIC_ASSERT(sizeof(value_event_record) == 8, "value_event_record size");
+
+OCUTRAX_STATIC_ASSERT(sizeof(float_sample_record) == 96, "float_sample_record size");
+OCUTRAX_CHECK_OFFSET(float_sample_record, raw_x, 8);
+OCUTRAX_CHECK_OFFSET(float_sample_record, pupil_size, 40);
+OCUTRAX_CHECK_OFFSET(float_sample_record, gaze_x, 48);
+OCUTRAX_CHECK_OFFSET(float_sample_record, resolution_x, 64);
+OCUTRAX_CHECK_OFFSET(float_sample_record, status, 72);
+OCUTRAX_CHECK_OFFSET(float_sample_record, extra_data, 80);
+
+OCUTRAX_STATIC_ASSERT(sizeof(float_event_record) == 112, "float_event_record size");
+OCUTRAX_CHECK_OFFSET(float_event_record, start_time, 12);
+OCUTRAX_CHECK_OFFSET(float_event_record, start_ref_x, 20);
+OCUTRAX_CHECK_OFFSET(float_event_record, start_pupil, 36);
+OCUTRAX_CHECK_OFFSET(float_event_record, avg_pupil, 76);
+OCUTRAX_CHECK_OFFSET(float_event_record, avg_velocity, 80);
+OCUTRAX_CHECK_OFFSET(float_event_record, start_resolution_x, 96);
+
+OCUTRAX_STATIC_ASSERT(sizeof(data_status_record) == 736, "data_status_record size");
+OCUTRAX_CHECK_OFFSET(data_status_record, rate_value, 8);
+OCUTRAX_CHECK_OFFSET(data_status_record, in_sample_block, 26);
+OCUTRAX_CHECK_OFFSET(data_status_record, last_loss_flags, 30);
+OCUTRAX_CHECK_OFFSET(data_status_record, last_time, 40);
+OCUTRAX_CHECK_OFFSET(data_status_record, current_item, 48);
+OCUTRAX_CHECK_OFFSET(data_status_record, block_count, 316);
+OCUTRAX_CHECK_OFFSET(data_status_record, last_resolution_x, 328);
+OCUTRAX_CHECK_OFFSET(data_status_record, queue_free, 344);
+OCUTRAX_CHECK_OFFSET(data_status_record, packet_time, 348);
+OCUTRAX_CHECK_OFFSET(data_status_record, eye_word, 354);
+OCUTRAX_CHECK_OFFSET(data_status_record, status_word_16, 356);
+OCUTRAX_CHECK_OFFSET(data_status_record, block_mode_data, 362);
+OCUTRAX_CHECK_OFFSET(data_status_record, self_name, 364);
+OCUTRAX_CHECK_OFFSET(data_status_record, self_address, 404);
+OCUTRAX_CHECK_OFFSET(data_status_record, tracker_name, 420);
+OCUTRAX_CHECK_OFFSET(data_status_record, tracker_address, 460);
+OCUTRAX_CHECK_OFFSET(data_status_record, tracker_broadcast_address, 476);
+OCUTRAX_CHECK_OFFSET(data_status_record, remote_broadcast_address, 492);
+OCUTRAX_CHECK_OFFSET(data_status_record, poll_kind, 508);
+OCUTRAX_CHECK_OFFSET(data_status_record, poll_table, 512);
+
+#endif /* OCUTRAX_OCUTRAX_H */
