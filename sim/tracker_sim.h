@@ -1,0 +1,184 @@
+// The simulated Ocutrax tracker, usable in-process.
+//
+// A Simulator is the tracker computer: it listens for the display computer's packets on its own
+// address (127.0.0.2, port 589 by default) and on the wildcard address for broadcasts, answers
+// connection, poll, time, command and read requests, runs its modes (setup menu, camera image,
+// calibration, validation, drift correction, recording, user menu) and keeps every message it
+// receives with its own time. It answers from the socket bound to its own address, so that the
+// display computer, which drops datagrams from its own addresses, sees it as another host.
+//
+// Everything runs on one thread of the simulator's own; every public call is thread-safe and
+// takes effect at once. The simulator opens real sockets: run it only inside a private network
+// namespace (tests/net/isolated), never on the machine's own network.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ocutrax_sim {
+
+// The tracker's mode numbers, carried in byte 2 of every packet header.
+enum class Mode : std::uint8_t {
+    idle = 1,
+    camera_image = 2,
+    setup_menu = 3,
+    file_transfer = 4,
+    user_menu_1 = 5,
+    user_menu_2 = 6,
+    user_menu_3 = 7,
+    // 8 is a setup mode that this simulator never enters.
+    playback = 9,
+    recording_file_only = 10,  // recording to the data file, nothing over the link
+    calibration = 11,
+    validation = 12,
+    drift_correction = 13,
+    recording = 14,  // recording with samples or events over the link
+};
+
+// Result codes of the command language, carried (positive) in value A of reply subtype 22.
+enum CommandCode : std::uint16_t {
+    command_ok = 0,
+    command_unknown = 1,        // no such command
+    command_malformed = 2,      // the command is known but its arguments are not
+    command_wrong_mode = 3,     // not possible in the tracker's current mode
+    command_not_connected = 4,  // the sender is not the connected display computer
+    command_unavailable = 5,    // a feature this simulator does not provide
+};
+
+// Calibration and drift-correction result codes (value A of reply subtype 103).
+enum CalibrationCode : std::uint16_t {
+    calibration_ok = 0,
+    calibration_aborted = 1,  // Escape at the tracker, or the mode was left early
+    calibration_poor = 2,     // only when a test asks for it (set_next_calibration_result)
+};
+
+struct Options {
+    std::string address = "127.0.0.2";  // where it listens and answers from
+    std::uint16_t port = 589;
+    bool listen_broadcast = true;     // also a wildcard socket on the port, for broadcasts
+    std::uint16_t remote_port = 0;    // non-zero: also answer remote polls (18) there with 146
+    std::string name = "OcutraxSim";  // tracker name in control packets, at most 39 characters
+    // Version text of the connection acceptance: begins with "OCUTRAX", at most 39 characters.
+    std::string version_text = "OCUTRAX 4.2.0 (simulated)";
+    std::uint8_t protocol_version = 3;
+    bool first_generation = false;     // byte 126 of the acceptance is a space
+    bool silent = false;               // receive and log, answer nothing
+    bool busy = false;                 // refuse connections of subtype 1 (130)
+    std::uint32_t settle_ms = 30;      // how long the mode-change flag stays raised
+    std::uint32_t auto_accept_ms = 0;  // non-zero: targets are accepted after this fixation time
+    std::ostream* log = nullptr;       // readable log of every packet received and sent
+};
+
+// One datagram the simulator received, as it arrived.
+struct Received {
+    std::vector<std::uint8_t> bytes;
+    std::string sender_ip;
+    std::uint16_t sender_port = 0;
+    std::uint16_t local_port = 0;  // the simulator's port it arrived on
+    std::uint32_t time_ms = 0;     // the tracker's clock when it arrived
+};
+
+// One message (packet type 5) kept for the data file, with the tracker's time of arrival.
+struct Message {
+    std::uint32_t time_ms = 0;
+    std::string text;
+};
+
+// One command the simulator executed, with what it answered.
+struct CommandRecord {
+    std::uint32_t time_ms = 0;
+    std::string text;
+    std::uint16_t code = 0;
+    std::string reply;
+};
+
+// The state of the data file the tracker keeps (messages and recordings go into it).
+struct DataFileState {
+    bool open = false;
+    std::string name;               // last path component of the name the display computer gave
+    std::vector<Message> messages;  // messages received while it was open
+};
+
+class Engine;
+
+class Simulator {
+  public:
+    explicit Simulator(Options options = {});
+    ~Simulator();  // stops
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Binds its sockets and starts its thread. False, with the reason in *error when given, if
+    // a socket cannot be bound or the options are invalid.
+    bool start(std::string* error = nullptr);
+    void stop();
+    bool running() const;
+
+    // ---- Faults and settings; each takes effect at once --------------------------------------
+    void set_silent(bool silent);
+    void set_busy(bool busy);
+    void set_protocol_version(std::uint8_t version);
+    void set_first_generation(bool first_generation);
+    void set_settle_ms(std::uint32_t ms);
+    void set_auto_accept_ms(std::uint32_t ms);  // 0: targets wait for an accept
+    // Answers to commands and read requests leave this much later (the others at once).
+    void set_reply_delay_ms(std::uint32_t ms);
+    // The next n packets the simulator would send are lost.
+    void drop_next_packets(unsigned n);
+    // The result code of the next calibration, validation or drift correction that completes.
+    void set_next_calibration_result(std::uint16_t code);
+    // Header fields the display computer copies into its data status record: the status words
+    // at 14 and 16 and byte 19 are sent as given from now on; by default they are the tracker
+    // state bits (word 14, see --help), 0 and 0.
+    void set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19);
+
+    // ---- Scripted operator actions -----------------------------------------------------------
+    void end_connection();  // sends control 144 to the connected display computer
+    // A key typed at the tracker's own keyboard: it drives the tracker's menus like a forwarded
+    // key and is also sent to the connected display computer as a key packet.
+    void operator_key(std::uint16_t code);
+    // The operator interrupts a recording: user menu 1 while record exit is locked, else idle.
+    void operator_abort();
+    // A response button wired to the tracker (1 to 15), sent to the display computer.
+    void press_button(std::uint8_t button);
+    void release_button(std::uint8_t button);
+
+    // ---- Observation -------------------------------------------------------------------------
+    bool connected() const;                   // a display computer is connected
+    std::optional<std::string> peer() const;  // "ip:port" of the connected display computer
+    Mode mode() const;
+    bool mode_changing() const;  // the mode-change flag is raised
+    // Waits until the mode is the given one and its change has completed.
+    bool wait_for_mode(Mode mode, std::chrono::milliseconds timeout) const;
+    std::vector<Received> received() const;  // everything received, in order
+    // Waits for a received packet of the type (and subtype, -1 any) that arrived after the
+    // call began or is already among those received; true if one arrived in time.
+    bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
+    std::vector<Message> messages() const;        // every message received, in order
+    std::vector<CommandRecord> commands() const;  // every command executed, in order
+    DataFileState data_file() const;
+    bool target_visible() const;
+    std::uint32_t clock_ms() const;  // the tracker's own clock (ms since the simulator started)
+    std::uint16_t button_states() const;  // bit n-1 set while button n is held
+    void clear_received();
+
+  private:
+    std::unique_ptr<Engine> engine_;
+};
+
+// Key codes the tracker's menus act on (as the display computer forwards them).
+namespace keys {
+inline constexpr std::uint16_t backspace = 8;
+inline constexpr std::uint16_t enter = 13;
+inline constexpr std::uint16_t escape = 27;
+inline constexpr std::uint16_t space = 32;
+// The key code of a key packet that asks for, or reports, a flush of the key queue.
+inline constexpr std::uint16_t flush = 0xFFF0;
+}  // namespace keys
+
+}  // namespace ocutrax_sim
