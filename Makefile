@@ -1,0 +1,47 @@
+# The two commands of the README:
+#   make demo   builds and runs the main job against the simulated tracker
+#   make test   builds everything and passes the tests (with a bounded fuzz run)
+# Both install the Debian packages they need when any is missing.
+
+BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test unit fuzz demo install clean format
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DOCUTRAX_FUZZ=ON \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tests/net/isolated scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The fuzz run comes first so that CTest's summary is the last thing printed.
+test: build fuzz unit
+
+unit: build
+	tests/net/isolated ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+demo: build
+	scripts/demo $(BUILD)
+
+install: build
+	cmake --install $(BUILD)
+
+format:
+	find include src sim tests bench examples -name '*.h' -o -name '*.cpp' -o -name '*.c' | \
+	    xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,134 @@
+// The main job against the simulated tracker: starts the simulator, opens the link, finds the
+// tracker by a poll, connects, exchanges node data with it, and disconnects, saying at each step
+// what happens. Runs inside a private network namespace (scripts/demo does that).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ocutrax/ocutrax.h"
+
+namespace {
+
+std::string address_text(const node_address& a) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", a.address[0], a.address[1], a.address[2],
+                  a.address[3], (a.port[0] << 8) | a.port[1]);
+    return text;
+}
+
+pid_t start_simulator(const char* path) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        close(ready[0]);
+        execl(path, path, static_cast<char*>(nullptr));
+        std::perror("cannot start the simulator");
+        _exit(127);
+    }
+    close(ready[1]);
+    // The simulator prints one line when it listens.
+    char line[256];
+    FILE* out = fdopen(ready[0], "r");
+    const bool listening = out != nullptr && std::fgets(line, sizeof line, out) != nullptr &&
+                           std::strstr(line, "listening") != nullptr;
+    if (!listening) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    std::printf("simulator: %s", line);
+    return pid;
+}
+
+void stop_simulator(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+int run() {
+    if (open_ocutrax_system(30000, nullptr) == 0) {
+        std::printf("cannot open the link system\n");
+        return 1;
+    }
+    node_info self{};
+    ocutrax_get_node(0, &self);
+    std::printf("link open: this node is \"%s\" at %s\n", self.name,
+                address_text(self.address).c_str());
+
+    ocutrax_poll_trackers();
+    const uint32_t poll_start = current_time();
+    while (ocutrax_poll_responses() == 0 && current_time() - poll_start < 500) {
+    }
+    std::printf("poll for trackers: %d answer(s) in %u ms\n", ocutrax_poll_responses(),
+                current_time() - poll_start);
+    for (int16_t i = 1; i <= ocutrax_poll_responses(); ++i) {
+        node_info found{};
+        ocutrax_get_node(i, &found);
+        std::printf("  tracker \"%s\" at %s\n", found.name, address_text(found.address).c_str());
+    }
+
+    const uint32_t connect_start = current_time();
+    const int16_t result = ocutrax_open();
+    if (result != 0) {
+        std::printf("connection failed: %d\n", result);
+        close_ocutrax_system();
+        return 1;
+    }
+    char version[40] = {};
+    const int16_t generation = ocutrax_get_tracker_version(version);
+    std::printf("connected in %u ms: tracker version %d, \"%s\"\n",
+                current_time() - connect_start, generation, version);
+
+    node_info tracker{};
+    if (ocutrax_poll_responses() > 0) {
+        ocutrax_get_node(1, &tracker);
+        const char hello[] = "hello from the display computer";
+        const int16_t sent = ocutrax_node_send(&tracker.address, hello, sizeof hello);
+        std::printf("node data sent to the tracker: result %d\n", sent);
+        char answer[OCUTRAX_MAX_NODE_DATA + 1] = {};
+        node_address from{};
+        int16_t got = 0;
+        const uint32_t wait_start = current_time();
+        while ((got = ocutrax_node_receive(&from, answer)) == 0 &&
+               current_time() - wait_start < 500) {
+        }
+        if (got > 0) {
+            std::printf("node data received from %s: %d bytes, \"%.*s\"\n",
+                        address_text(from).c_str(), got, got, answer);
+        } else {
+            std::printf("no node data came back\n");
+        }
+    }
+
+    ocutrax_close(1);
+    std::printf("disconnected: ocutrax_is_connected() = %d\n", ocutrax_is_connected());
+    close_ocutrax_system();
+    std::printf("link closed\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ocutrax-demo PATH-TO-ocutrax-tracker-sim\n");
+        return 2;
+    }
+    const pid_t simulator = start_simulator(argv[1]);
+    if (simulator < 0) {
+        std::printf("the simulated tracker did not start\n");
+        return 1;
+    }
+    const int status = run();
+    stop_simulator(simulator);
+    return status;
+}

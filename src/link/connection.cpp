@@ -1,0 +1,268 @@
+#include "link/connection.h"
+
+#include <cstring>
+#include <thread>
+
+#include "entry/c_boundary.h"
+#include "link/link_lock.h"
+#include "link/link_state.h"
+#include "link/node_address.h"
+#include "link/packets.h"
+#include "link/transport.h"
+#include "link/transport_settings.h"
+#include "timing/clock.h"
+
+namespace ocutrax::link {
+
+namespace {
+
+node_address broadcast_address(uint16_t port) {
+    const uint8_t all[4] = {255, 255, 255, 255};
+    return make_node_address(all, port);
+}
+
+}  // namespace
+
+void reset_connection_state() {
+    link_state().dummy_mode.store(0);
+    // The file transfer in progress and the key and button queue are reset here once their
+    // owners exist.
+}
+
+int16_t open_system(uint16_t buffer_size, const char* options) {
+    LinkState& s = link_state();
+    s.dummy_mode.store(0);
+    if (s.link_open.load() != 0) {
+        reset_connection_state();
+        return OCUTRAX_OPEN_SUCCESS;
+    }
+    {
+        OCUTRAX_LINK_GUARD();
+        data_status_record& record = data_status();
+        std::memset(&record, 0, sizeof record);
+        copy_name(record.self_name, "Remote", 7);
+    }
+    if (link_start(options) != 0) {
+        return 0;
+    }
+    {
+        OCUTRAX_LINK_GUARD();
+        data_status_record& record = data_status();
+        const char* host = host_name_at_start();
+        copy_name(record.self_name, host, std::strlen(host));
+        const platform::LocalAddresses& own = local_addresses();
+        const TransportSettings& settings = transport_settings();
+        uint8_t first[4] = {0, 0, 0, 0};
+        if (own.count > 0) {
+            std::memcpy(first, own.entries[0].data(), 4);
+        }
+        record.self_address = make_node_address(first, settings.remote_port);
+        record.tracker_broadcast_address = broadcast_address(settings.tracker_port);
+        record.remote_broadcast_address = broadcast_address(settings.remote_port);
+        reset_connection_state();
+        seed_request_counter(first);
+    }
+    if (buffer_size != 0) {
+        timing::reset_clock();
+    }
+    s.link_open.store(1);
+    return OCUTRAX_OPEN_SUCCESS;
+}
+
+void close_system() {
+    LinkState& s = link_state();
+    s.dummy_mode.store(0);
+    if (s.link_open.load() == 0) {
+        return;
+    }
+    close_connection(false);
+    link_stop();
+    s.link_open.store(0);
+}
+
+int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t seconds) {
+    LinkState& s = link_state();
+    const uint32_t start = timing::milliseconds();
+    {
+        OCUTRAX_LINK_GUARD();
+        s.connect_accepted.store(0);
+        s.connect_refused.store(0);
+        s.connect_target = target;
+    }
+    const int16_t sent = send_control(subtype, target);
+    if (sent != 0) {
+        return sent;
+    }
+    for (;;) {
+        if (timing::milliseconds() - start > seconds * 1000u) {
+            return s.protocol_version.load() == packet::protocol_version ? OCUTRAX_CONNECT_TIMEOUT
+                                                                          : OCUTRAX_WRONG_VERSION;
+        }
+        if (s.connect_refused.load() != 0) {
+            return OCUTRAX_CONNECT_REFUSED;
+        }
+        if (s.connect_accepted.load() != 0) {
+            if (s.protocol_version.load() == packet::protocol_version) {
+                s.connection_state.store(1);
+                return 0;
+            }
+            return OCUTRAX_WRONG_VERSION;
+        }
+        // A busy wait that lets the receive thread run on a machine with few cores.
+        std::this_thread::yield();
+    }
+}
+
+int16_t open_node(const node_address& node, bool busy) {
+    LinkState& s = link_state();
+    s.dummy_mode.store(0);
+    s.broadcast_mode.store(0);
+    if (s.connection_state.load() != 0) {
+        close_connection(false);
+    }
+    if (s.link_open.load() == 0) {
+        return OCUTRAX_LINK_NOT_OPEN;
+    }
+    reset_connection_state();
+    return connect_handshake(node, busy ? packet::control_connect_unless_busy
+                                        : packet::control_connect,
+                             handshake_seconds);
+}
+
+int16_t broadcast_open() {
+    LinkState& s = link_state();
+    s.dummy_mode.store(0);
+    s.broadcast_mode.store(1);
+    if (s.connection_state.load() != 0) {
+        close_connection(false);
+    }
+    if (s.link_open.load() == 0) {
+        return OCUTRAX_LINK_NOT_OPEN;
+    }
+    reset_connection_state();
+    node_address target;
+    {
+        OCUTRAX_LINK_GUARD();
+        target = default_tracker_address();
+    }
+    const int16_t r = connect_handshake(target, packet::control_connect_broadcast,
+                                        handshake_seconds);
+    if (r == 0) {
+        s.connection_state.store(2);
+    }
+    return r;
+}
+
+int16_t dummy_open() {
+    LinkState& s = link_state();
+    if (s.connection_state.load() != 0) {
+        return -1;
+    }
+    s.broadcast_mode.store(0);
+    reset_connection_state();
+    s.dummy_mode.store(1);
+    return 0;
+}
+
+int16_t close_connection(bool send) {
+    LinkState& s = link_state();
+    const bool wanted = send && s.dummy_mode.load() == 0 && s.broadcast_mode.load() == 0 &&
+                        s.quiet_level.load() == 0 && s.connection_state.load() != 0;
+    // Any data-file transfer in progress is ended here once the transfer exists.
+    if (s.connection_state.load() != 0) {
+        if (wanted) {
+            node_address tracker;
+            {
+                OCUTRAX_LINK_GUARD();
+                tracker = s.tracker_address;
+            }
+            if (send_control(packet::control_disconnect, tracker) == 0) {
+                s.connection_state.store(0);
+            }
+        } else {
+            s.connection_state.store(0);
+        }
+    }
+    // The key and button queue is cleared here once it exists.
+    s.dummy_mode.store(0);
+    return 0;
+}
+
+int16_t is_connected() {
+    const LinkState& s = link_state();
+    if (s.dummy_mode.load() != 0) {
+        return -1;
+    }
+    if (s.link_open.load() == 0) {
+        return 0;
+    }
+    return s.connection_state.load();
+}
+
+int16_t quiet_mode(int16_t level) {
+    LinkState& s = link_state();
+    int16_t old = s.quiet_level.load();
+    // A negative level, once set, stays for the rest of the process.
+    while (old >= 0 && !s.quiet_level.compare_exchange_weak(old, level)) {
+    }
+    return old;
+}
+
+}  // namespace ocutrax::link
+
+extern "C" {
+
+using ocutrax::guarded;
+namespace lk = ocutrax::link;
+
+OCUTRAX_API int16_t open_ocutrax_system(uint16_t buffer_size, const char* options) {
+    return guarded<int16_t>(0, [&] { return lk::open_system(buffer_size, options); });
+}
+
+OCUTRAX_API void close_ocutrax_system(void) {
+    ocutrax::guarded_void([] { lk::close_system(); });
+}
+
+OCUTRAX_API int16_t ocutrax_open(void) {
+    return guarded<int16_t>(-1, [] {
+        lk::link_state().dummy_mode.store(0);
+        node_address target;
+        {
+            OCUTRAX_LINK_GUARD();
+            target = lk::default_tracker_address();
+        }
+        return lk::open_node(target, false);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_open_node(const node_address* node, int16_t busy) {
+    return guarded<int16_t>(-1, [&] {
+        if (node == nullptr) {
+            return int16_t{-1};
+        }
+        const node_address copy = *node;
+        return lk::open_node(copy, busy != 0);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_broadcast_open(void) {
+    return guarded<int16_t>(-1, [] { return lk::broadcast_open(); });
+}
+
+OCUTRAX_API int16_t ocutrax_dummy_open(void) {
+    return guarded<int16_t>(-1, [] { return lk::dummy_open(); });
+}
+
+OCUTRAX_API int16_t ocutrax_close(int16_t send) {
+    return guarded<int16_t>(0, [&] { return lk::close_connection(send != 0); });
+}
+
+OCUTRAX_API int16_t ocutrax_is_connected(void) {
+    return guarded<int16_t>(0, [] { return lk::is_connected(); });
+}
+
+OCUTRAX_API int16_t ocutrax_quiet_mode(int16_t level) {
+    return guarded<int16_t>(0, [&] { return lk::quiet_mode(level); });
+}
+
+}  // extern "C"

@@ -1,0 +1,167 @@
+#include "platform/posix/priority.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace ocutrax::platform {
+
+namespace {
+
+struct ThreadEntry {
+    pthread_t thread{};
+    pid_t tid = 0;
+    int priority = thread_priority_normal;
+    bool used = false;
+};
+
+// A small fixed table: the library has two or three threads of its own and the application a
+// few; old entries are reused when full, which only forgets a recorded value.
+constexpr size_t table_size = 64;
+
+struct Registry {
+    std::mutex mutex;
+    std::array<ThreadEntry, table_size> entries{};
+    size_t next_reuse = 0;
+    std::atomic<uint32_t> process_class{normal_priority_class};
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+bool valid_thread_priority(int p) {
+    // The levels of a normal class and the extra levels (-7 to 6) of the real-time class.
+    return p == thread_priority_idle || p == thread_priority_time_critical || (p >= -7 && p <= 6);
+}
+
+int nice_for_class(uint32_t c) {
+    switch (c) {
+        case idle_priority_class: return 19;
+        case below_normal_priority_class: return 5;
+        case above_normal_priority_class: return -5;
+        case high_priority_class: return -10;
+        case realtime_priority_class: return -20;
+        default: return 0;
+    }
+}
+
+int nice_offset_for_thread(int p) {
+    if (p == thread_priority_idle) {
+        return 19;
+    }
+    return -2 * p;
+}
+
+void apply(pid_t tid, pthread_t thread, int priority) {
+    if (priority == thread_priority_time_critical) {
+        sched_param param{};
+        param.sched_priority = 1;
+        if (pthread_setschedparam(thread, SCHED_FIFO, &param) == 0) {
+            return;
+        }
+    } else {
+        sched_param param{};
+        pthread_setschedparam(thread, SCHED_OTHER, &param);
+    }
+    int nice_value = nice_for_class(registry().process_class.load()) +
+                     nice_offset_for_thread(priority);
+    nice_value = nice_value < -20 ? -20 : (nice_value > 19 ? 19 : nice_value);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice_value);  // refused: left as it was
+}
+
+ThreadEntry* find_locked(Registry& r, pthread_t thread) {
+    for (auto& e : r.entries) {
+        if (e.used && pthread_equal(e.thread, thread)) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+ThreadEntry* find_or_add_locked(Registry& r, pthread_t thread) {
+    if (ThreadEntry* e = find_locked(r, thread)) {
+        return e;
+    }
+    for (auto& e : r.entries) {
+        if (!e.used) {
+            e = ThreadEntry{thread, 0, thread_priority_normal, true};
+            return &e;
+        }
+    }
+    ThreadEntry& e = r.entries[r.next_reuse++ % table_size];
+    e = ThreadEntry{thread, 0, thread_priority_normal, true};
+    return &e;
+}
+
+}  // namespace
+
+bool set_current_thread_priority(int priority) {
+    if (!valid_thread_priority(priority)) {
+        return false;
+    }
+    Registry& r = registry();
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        ThreadEntry* e = find_or_add_locked(r, pthread_self());
+        e->tid = tid;
+        e->priority = priority;
+    }
+    apply(tid, pthread_self(), priority);
+    return true;
+}
+
+bool set_thread_priority(pthread_t thread, int priority) {
+    if (!valid_thread_priority(priority)) {
+        return false;
+    }
+    Registry& r = registry();
+    pid_t tid = 0;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        ThreadEntry* e = find_or_add_locked(r, thread);
+        e->priority = priority;
+        tid = e->tid;
+    }
+    if (tid != 0) {
+        apply(tid, thread, priority);
+    }
+    return true;
+}
+
+int recorded_thread_priority(pthread_t thread) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const ThreadEntry* e = find_locked(r, thread);
+    return e != nullptr ? e->priority : thread_priority_normal;
+}
+
+int current_thread_priority() { return recorded_thread_priority(pthread_self()); }
+
+bool set_process_priority_class(uint32_t priority_class) {
+    switch (priority_class) {
+        case normal_priority_class:
+        case idle_priority_class:
+        case high_priority_class:
+        case realtime_priority_class:
+        case below_normal_priority_class:
+        case above_normal_priority_class: break;
+        default: return false;
+    }
+    registry().process_class.store(priority_class);
+    // The class is applied to the calling thread's nice value; the library's own threads pick it
+    // up the next time they set their priority.
+    apply(static_cast<pid_t>(syscall(SYS_gettid)), pthread_self(), current_thread_priority());
+    return true;
+}
+
+uint32_t process_priority_class() { return registry().process_class.load(); }
+
+}  // namespace ocutrax::platform

@@ -1,0 +1,73 @@
+#include "sim_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace ocutrax_test {
+
+SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& netns) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return;
+    }
+    std::vector<std::string> argv_text;
+    if (!netns.empty()) {
+        argv_text = {"ip", "netns", "exec", netns};
+    }
+    argv_text.push_back(OCUTRAX_SIM_PATH);
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (auto& a : argv_text) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string line;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        char c = 0;
+        if (read(out[0], &c, 1) != 1) {
+            break;
+        }
+        if (c == '\n') {
+            first_line_ = line;
+            listening_ = line.find("listening") != std::string::npos;
+            break;
+        }
+        line += c;
+    }
+    output_ = out[0];
+}
+
+SimProcess::~SimProcess() { stop(); }
+
+void SimProcess::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    if (output_ >= 0) {
+        close(output_);
+        output_ = -1;
+    }
+}
+
+}  // namespace ocutrax_test

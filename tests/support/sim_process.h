@@ -1,0 +1,32 @@
+// Runs the simulated tracker program as a child process for a test, optionally on one host of
+// the test network, and stops it when the test ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace ocutrax_test {
+
+class SimProcess {
+public:
+    // Starts OCUTRAX_SIM_PATH with the arguments (through `ip netns exec NETNS` when netns is
+    // not empty) and waits up to five seconds for it to report that it listens.
+    explicit SimProcess(const std::vector<std::string>& args, const std::string& netns = "");
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    bool listening() const { return listening_; }
+    const std::string& first_line() const { return first_line_; }
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;  // kept open so that later output cannot kill the child with SIGPIPE
+    bool listening_ = false;
+    std::string first_line_;
+};
+
+}  // namespace ocutrax_test
