@@ -1,0 +1,207 @@
+// The simulated tracker's engine: its sockets, its thread and all of its state. Simulator (the
+// public interface) forwards to it. One mutex guards everything; the thread takes it for each
+// datagram and each timer, the public calls for each action or observation.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_language.h"
+#include "packets.h"
+#include "targets.h"
+#include "tracker_sim.h"
+#include "udp_socket.h"
+
+namespace ocutrax_sim {
+
+// Checks options before anything is bound; empty when they are valid, else what is wrong.
+std::string check_options(const Options& options);
+
+class Engine {
+  public:
+    explicit Engine(Options options);
+    ~Engine();
+
+    bool start(std::string* error);
+    void stop();
+    bool running() const { return running_.load(); }
+
+    // Faults and settings.
+    void set_silent(bool on);
+    void set_busy(bool on);
+    void set_protocol_version(std::uint8_t version);
+    void set_first_generation(bool on);
+    void set_settle_ms(std::uint32_t ms);
+    void set_auto_accept_ms(std::uint32_t ms);
+    void set_reply_delay_ms(std::uint32_t ms);
+    void drop_next_packets(unsigned n);
+    void set_next_calibration_result(std::uint16_t code);
+    void set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19);
+
+    // Operator actions.
+    void end_connection();
+    void operator_key(std::uint16_t code);
+    void operator_abort();
+    void button(std::uint8_t number, bool pressed);
+
+    // Observation.
+    bool connected() const;
+    std::optional<std::string> peer() const;
+    Mode mode() const;
+    bool mode_changing() const;
+    bool wait_for_mode(Mode mode, std::chrono::milliseconds timeout) const;
+    std::vector<Received> received() const;
+    bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
+    std::vector<Message> messages() const;
+    std::vector<CommandRecord> commands() const;
+    DataFileState data_file() const;
+    bool target_visible() const;
+    std::uint32_t clock_ms() const;
+    std::uint16_t button_states() const;
+    void clear_received();
+
+  private:
+    enum class TargetKind { calibration, validation, drift_correction };
+    struct TargetRun {
+        TargetKind kind = TargetKind::calibration;
+        std::vector<Point> points;
+        std::size_t index = 0;
+        bool visible = false;
+        std::optional<std::uint64_t> accept_at;
+        Mode return_mode = Mode::setup_menu;
+    };
+    struct Recording {
+        std::uint64_t start_ms = 0;
+        std::uint64_t end_ms = 0;
+        std::vector<long> flags;
+    };
+    struct Outgoing {
+        std::vector<std::uint8_t> bytes;
+        sockaddr_in to{};
+        UdpSocket* via = nullptr;
+        bool header = false;        // stamp the common header when it leaves
+        bool own_sequence = false;  // and the tracker's own packet count at offset 4
+        std::uint64_t due_ms = 0;
+    };
+    struct Result {
+        std::uint16_t code = command_ok;
+        std::string text;
+    };
+
+    // The thread.
+    void run();
+    int poll_timeout_ms();
+    void drain(UdpSocket& socket, bool remote);
+    void run_timers();
+    void wake();
+
+    // Everything below runs with mutex_ held.
+    std::uint64_t now_ms() const;
+    void log(const std::string& line);
+    void handle_datagram(UdpSocket& socket, bool remote, std::span<const std::uint8_t> bytes,
+                         std::size_t length, const sockaddr_in& from);
+    void handle_control(const ControlIn& control, const sockaddr_in& from);
+    void handle_request(const RequestIn& request, const sockaddr_in& from);
+    void handle_message(const MessageIn& message);
+    void handle_key(const KeyIn& key, const sockaddr_in& from);
+    Result execute(const Command& command);
+    std::string read_variable(const std::string& name, bool* known);
+
+    void accept_connection(std::uint8_t subtype, const sockaddr_in& from);
+    void disconnect_peer(const sockaddr_in& from);
+    void drop_peer();  // the display computer is gone: idle, no target, no recording
+    bool is_peer(const sockaddr_in& from) const;
+    bool is_listener(const sockaddr_in& from) const;
+
+    void menu_key(std::uint16_t code);
+    void enter_mode(Mode mode);
+    void mode_ready();
+    void leave_activity(bool by_key);
+    void begin_targets(TargetKind kind, std::vector<Point> points, Mode return_mode);
+    void show_target();
+    void accept_target();
+    void previous_target();
+    void finish_targets();
+    void abort_targets(bool by_key);
+    void start_recording(const std::vector<long>& flags);
+    void stop_recording();
+    void abort_recording();  // the operator's abort: user menu 1 when locked, else idle
+    void stop_playback();
+    bool busy_for(const sockaddr_in& from) const;
+
+    HeaderState header() const;
+    void send_control(const sockaddr_in& to, const ControlOut& control, UdpSocket* via);
+    // A packet with the common header, to one display computer; replies to requests keep the
+    // request's number, others get the tracker's own count. Delayed ones wait for the reply
+    // delay.
+    void send_packet(const sockaddr_in& to, std::vector<std::uint8_t> bytes, bool own_sequence,
+                     bool delayed);
+    // A packet for whoever follows the tracker: the connected display computer and the
+    // broadcast listeners.
+    void send_to_followers(const std::vector<std::uint8_t>& bytes);
+    void send_status();
+    void transmit(Outgoing& packet);
+
+    Options options_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_requested_{false};
+    int wake_fd_ = -1;
+    UdpSocket main_;
+    UdpSocket wildcard_;
+    UdpSocket remote_;
+    UdpSocket remote_wildcard_;
+    sockaddr_in own_address_{};
+    std::chrono::steady_clock::time_point epoch_;
+
+    // Faults and settings.
+    std::uint32_t reply_delay_ms_ = 0;
+    unsigned drop_count_ = 0;
+    std::optional<std::uint16_t> next_calibration_result_;
+    std::optional<HeaderState> status_override_;
+
+    // Connection.
+    std::optional<sockaddr_in> peer_;
+    std::vector<sockaddr_in> listeners_;
+    std::uint32_t own_sequence_ = 0;
+
+    // Modes.
+    Mode mode_ = Mode::idle;
+    bool changing_ = false;
+    std::uint64_t settle_deadline_ = 0;
+    std::optional<TargetRun> targets_;
+    DisplayRect display_;
+    int calibration_points_ = 9;
+    std::optional<Point> drift_target_;
+    bool heuristic_filter_ = false;
+    bool lock_record_exit_ = false;
+    bool calibrated_ = false;
+    bool validated_ = false;
+    bool drift_ok_ = false;
+    bool drift_applied_ = false;
+    std::optional<Recording> recording_;
+    std::vector<Recording> recordings_;
+    std::optional<std::uint64_t> playback_end_;
+    std::uint16_t buttons_ = 0;
+
+    // Observation.
+    std::vector<Received> received_;
+    std::vector<Message> messages_;
+    std::vector<CommandRecord> commands_;
+    DataFileState data_file_;
+    std::vector<Outgoing> pending_;
+};
+
+}  // namespace ocutrax_sim

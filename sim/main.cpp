@@ -1,0 +1,78 @@
+// ocutrax-tracker-sim: the simulated tracker as a program. See --help.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli.h"
+#include "tracker_sim.h"
+
+int main(int argc, char** argv) {
+    using namespace ocutrax_sim;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine command_line = parse_command_line(arguments);
+    if (command_line.help) {
+        std::cout << manual_page();
+        return 0;
+    }
+    if (!command_line.error.empty()) {
+        std::cerr << "ocutrax-tracker-sim: " << command_line.error << "\n"
+                  << "Try ocutrax-tracker-sim --help.\n";
+        return 2;
+    }
+    std::ofstream log_file;
+    if (command_line.log_path == "-") {
+        command_line.options.log = &std::cerr;
+    } else if (!command_line.log_path.empty()) {
+        log_file.open(command_line.log_path, std::ios::out | std::ios::trunc);
+        if (!log_file) {
+            std::cerr << "ocutrax-tracker-sim: cannot write the log " << command_line.log_path
+                      << "\n";
+            return 1;
+        }
+        command_line.options.log = &log_file;
+    }
+
+    // SIGINT and SIGTERM are taken by sigwait below, never by a handler in the middle of a
+    // packet, so every thread starts with them blocked.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    Simulator simulator(command_line.options);
+    std::string error;
+    if (!simulator.start(&error)) {
+        std::cerr << "ocutrax-tracker-sim: " << error << "\n";
+        return 1;
+    }
+    simulator.set_reply_delay_ms(command_line.reply_delay_ms);
+    std::cout << "ocutrax-tracker-sim: listening on " << command_line.options.address << ":"
+              << command_line.options.port << " as \"" << command_line.options.name << "\""
+              << std::endl;
+
+    // The operator console: it ends at the end of standard input, the tracker does not (a
+    // tracker started with no input keeps running until it is told to stop).
+    std::thread console([&simulator] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const std::string answer = console_line(simulator, line);
+            if (!answer.empty()) {
+                std::cout << answer << std::endl;
+            }
+        }
+    });
+    console.detach();
+
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    simulator.stop();
+    std::cout << "ocutrax-tracker-sim: stopped" << std::endl;
+    return 0;
+}

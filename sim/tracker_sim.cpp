@@ -1,0 +1,113 @@
+#include "tracker_sim.h"
+
+#include "engine.h"
+
+namespace ocutrax_sim {
+
+Simulator::Simulator(Options options) : engine_(std::make_unique<Engine>(std::move(options))) {}
+Simulator::~Simulator() {
+    engine_->stop();
+}
+
+bool Simulator::start(std::string* error) {
+    return engine_->start(error);
+}
+void Simulator::stop() {
+    engine_->stop();
+}
+bool Simulator::running() const {
+    return engine_->running();
+}
+
+void Simulator::set_silent(bool silent) {
+    engine_->set_silent(silent);
+}
+void Simulator::set_busy(bool busy) {
+    engine_->set_busy(busy);
+}
+void Simulator::set_protocol_version(std::uint8_t version) {
+    engine_->set_protocol_version(version);
+}
+void Simulator::set_first_generation(bool first_generation) {
+    engine_->set_first_generation(first_generation);
+}
+void Simulator::set_settle_ms(std::uint32_t ms) {
+    engine_->set_settle_ms(ms);
+}
+void Simulator::set_auto_accept_ms(std::uint32_t ms) {
+    engine_->set_auto_accept_ms(ms);
+}
+void Simulator::set_reply_delay_ms(std::uint32_t ms) {
+    engine_->set_reply_delay_ms(ms);
+}
+void Simulator::drop_next_packets(unsigned n) {
+    engine_->drop_next_packets(n);
+}
+void Simulator::set_next_calibration_result(std::uint16_t code) {
+    engine_->set_next_calibration_result(code);
+}
+void Simulator::set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19) {
+    engine_->set_status_words(word14, word16, byte19);
+}
+
+void Simulator::end_connection() {
+    engine_->end_connection();
+}
+void Simulator::operator_key(std::uint16_t code) {
+    engine_->operator_key(code);
+}
+void Simulator::operator_abort() {
+    engine_->operator_abort();
+}
+void Simulator::press_button(std::uint8_t button) {
+    engine_->button(button, true);
+}
+void Simulator::release_button(std::uint8_t button) {
+    engine_->button(button, false);
+}
+
+bool Simulator::connected() const {
+    return engine_->connected();
+}
+std::optional<std::string> Simulator::peer() const {
+    return engine_->peer();
+}
+Mode Simulator::mode() const {
+    return engine_->mode();
+}
+bool Simulator::mode_changing() const {
+    return engine_->mode_changing();
+}
+bool Simulator::wait_for_mode(Mode mode, std::chrono::milliseconds timeout) const {
+    return engine_->wait_for_mode(mode, timeout);
+}
+std::vector<Received> Simulator::received() const {
+    return engine_->received();
+}
+bool Simulator::wait_for_packet(std::uint8_t type, int subtype,
+                                std::chrono::milliseconds timeout) const {
+    return engine_->wait_for_packet(type, subtype, timeout);
+}
+std::vector<Message> Simulator::messages() const {
+    return engine_->messages();
+}
+std::vector<CommandRecord> Simulator::commands() const {
+    return engine_->commands();
+}
+DataFileState Simulator::data_file() const {
+    return engine_->data_file();
+}
+bool Simulator::target_visible() const {
+    return engine_->target_visible();
+}
+std::uint32_t Simulator::clock_ms() const {
+    return engine_->clock_ms();
+}
+std::uint16_t Simulator::button_states() const {
+    return engine_->button_states();
+}
+void Simulator::clear_received() {
+    engine_->clear_received();
+}
+
+}  // namespace ocutrax_sim
