@@ -87,6 +87,7 @@ TEST_F(Dispatch, ReplyTextsAreCutToTheirFields) {
     EXPECT_EQ(s.cal_result.load(), 7);
     // A length field that points past the datagram buffer takes only what is there.
     Buffer b = reply(21, 0, 0, 0, "x");
+    std::memset(&b[32], 'y', b.size() - 32);
     b[30] = 0xFF;
     b[31] = 0xFF;
     s.read_number.store(0);

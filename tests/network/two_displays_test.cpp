@@ -8,6 +8,7 @@
 #include <string>
 
 #include "network_guard.h"
+#include "sim_process.h"
 
 namespace {
 
@@ -60,15 +61,10 @@ TEST_F(TwoDisplays, FindEachOtherByRemotePollsAndExchangeNodeData) {
 }
 
 TEST_F(TwoDisplays, ConnectingToTheTrackerBroadcastFindsTheTrackersOwnAddress) {
-    const std::string sim = on("trk", std::string(OCUTRAX_SIM_PATH) +
-                                          " --address 198.18.0.1 --name NetTracker") +
-                            " >/dev/null 2>&1 & echo $! > /tmp/" + prefix + ".sim";
-    ASSERT_EQ(std::system(sim.c_str()), 0);
-    usleep(300000);
+    ocutrax_test::SimProcess sim({"--address", "198.18.0.1", "--name", "NetTracker"},
+                                 prefix + "-trk");
+    ASSERT_TRUE(sim.listening()) << sim.first_line();
     const std::string out = run(on("d1", helper + " connect-broadcast-node"));
-    std::system(("kill $(cat /tmp/" + prefix + ".sim) 2>/dev/null; rm -f /tmp/" + prefix +
-                 ".sim")
-                    .c_str());
     EXPECT_NE(out.find("result=0"), std::string::npos) << out;
     EXPECT_NE(out.find("tracker=198.18.0.1:589"), std::string::npos) << out;
     EXPECT_NE(out.find("name=NetTracker"), std::string::npos) << out;
