@@ -320,6 +320,87 @@ OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data
 /* Takes the last node data received (buffer of 420 bytes): its length, or 0 if none. */
 OCUTRAX_API int16_t ocutrax_node_receive(node_address* sender, void* data);
 
+/* ==== Commands, messages and replies ======================================================== */
+
+/* Sends a command (at most 219 characters) to the tracker without waiting: 0 sent (also in dummy
+ * or quiet mode, or for NULL), -3 too long, -100 not connected, or a socket error number. */
+OCUTRAX_API int16_t ocutrax_send_command(const char* text);
+/* The last command's result: 1000 pending, 0 accepted, negative the tracker's code; 0 in dummy
+ * mode; -100 with the link closed. Reading does not consume it. */
+OCUTRAX_API int16_t ocutrax_command_result(void);
+/* Sends a command and waits up to timeout_ms for its result; 1000 when none arrived in time. */
+OCUTRAX_API int16_t ocutrax_timed_command(uint32_t timeout_ms, const char* text);
+/* Formats a command (printf conventions) and waits up to 1000 ms for its result. */
+OCUTRAX_API int16_t eyecmd_printf(const char* format, ...);
+/* Sends a message to the tracker (or, without a connection, to the default tracker address):
+ * 0 sent, -3 longer than 219 characters, or a socket error number. */
+OCUTRAX_API int16_t ocutrax_send_message(const char* text);
+/* Formats a message (printf conventions; at most 199 characters, else -3) and sends it. */
+OCUTRAX_API int16_t eyemsg_printf(const char* format, ...);
+/* Sends a message to any node; as ocutrax_send_message, -100 with the link closed. */
+OCUTRAX_API int16_t ocutrax_node_send_message(const node_address* node, const char* text);
+/* Asks the tracker for a value: 0 sent, -3, -100, or a socket error number. */
+OCUTRAX_API int16_t ocutrax_read_request(const char* text);
+/* Copies the answer to the last read request (buffer of 200 bytes): 0 copied, 1000 not yet. */
+OCUTRAX_API int16_t ocutrax_read_reply(char* buffer);
+/* Asks the tracker (or a node) for its clock: 0 sent, or a socket error number. */
+OCUTRAX_API int16_t ocutrax_request_time(void);
+OCUTRAX_API int16_t ocutrax_node_request_time(const node_address* node);
+/* The tracker's clock from the answer to the last time request; 0 while none has arrived. */
+OCUTRAX_API uint32_t ocutrax_read_time(void);
+/* Copies the text of the tracker's last command reply (buffer of 200 bytes); returns its
+ * length, 0 in dummy mode or with the link closed. */
+OCUTRAX_API int16_t ocutrax_last_message(char* buffer);
+
+/* ==== Tracker modes and setup control ======================================================= */
+
+/* Mode word bits: 0x0001 idle, 0x0002 in setup, 0x0004 recording, 0x0008 calibration target,
+ * 0x0010 drift correction, 0x0020 camera image, 0x0040 user menu, 0x0100 playback, 0x4000 not
+ * connected. */
+OCUTRAX_API int16_t ocutrax_current_mode(void);
+/* The tracker's mode number (1 idle ... 14 recording); 0 with the link closed. */
+OCUTRAX_API int16_t ocutrax_tracker_mode(void);
+/* 2 while the tracker is in setup, else 0. */
+OCUTRAX_API int16_t ocutrax_in_setup(void);
+/* Waits up to max_wait_ms for the tracker to complete the mode change of the last command:
+ * 1 ready, 0 timed out, -1 connection lost, -100 not connected, or the command's negative
+ * result. With 0 it returns the ready flag without consuming it. */
+OCUTRAX_API int16_t ocutrax_wait_for_mode_ready(uint32_t max_wait_ms);
+/* Returns the tracker to idle: the result of sending "set_idle_mode"; 0 in quiet mode. */
+OCUTRAX_API int16_t ocutrax_abort(void);
+/* Leaves real-time priority, returns the tracker to idle and waits up to 500 ms for it. */
+OCUTRAX_API int16_t set_offline_mode(void);
+/* Puts the tracker into its setup menu. */
+OCUTRAX_API int16_t ocutrax_start_setup(void);
+/* Accepts the calibration or drift-correction target shown. */
+OCUTRAX_API int16_t ocutrax_accept_trigger(void);
+/* Starts a drift correction with its target at (x, y) in display coordinates. */
+OCUTRAX_API int16_t ocutrax_driftcorr_start(int16_t x, int16_t y);
+/* Applies the last drift correction. */
+OCUTRAX_API int16_t ocutrax_apply_driftcorr(void);
+/* The pending calibration result, delivered once (then 1000); 1000 in dummy mode, 27 with the
+ * link closed. */
+OCUTRAX_API int16_t ocutrax_cal_result(void);
+/* Copies the calibration result's text (buffer of 100 bytes, or NULL); returns its length. */
+OCUTRAX_API int16_t ocutrax_cal_message(char* buffer);
+/* Writes the target position through the non-NULL pointers; returns 1 while it is shown. */
+OCUTRAX_API int16_t ocutrax_target_check(int16_t* x, int16_t* y);
+/* The latest user menu selection if one arrived since the last call, else 0. */
+OCUTRAX_API int16_t ocutrax_user_menu_selection(void);
+/* The divisor of the tracker's integer positions; 10 in dummy mode or with the link closed. */
+OCUTRAX_API int16_t ocutrax_position_prescaler(void);
+
+/* ==== Priority ============================================================================== */
+
+/* Sets the calling thread's priority (Windows levels: -1 below normal, 0 normal, 1 above normal,
+ * 2 highest, 15 time-critical); non-zero when the level is a valid one. */
+OCUTRAX_API int16_t set_application_priority(int32_t priority);
+/* High priority class with the thread above normal; set_high_priority is the same call. */
+OCUTRAX_API void end_realtime_mode(void);
+OCUTRAX_API void set_high_priority(void);
+/* Normal priority class with the thread at normal priority. */
+OCUTRAX_API void set_normal_priority(void);
+
 /* ==== Clock ================================================================================= */
 
 /* Moves the clock's zero point to now when enable is non-zero. Returns 0. */
