@@ -195,4 +195,13 @@ bool is_local_address(const uint8_t ip[4]) {
     return false;
 }
 
+int receive_thread_priority() {
+    Transport& t = transport();
+    std::lock_guard<std::mutex> lock(t.lifecycle);
+    if (!t.started.load() || !t.receive_thread.joinable()) {
+        return 0;
+    }
+    return platform::recorded_thread_priority(t.receive_thread.native_handle());
+}
+
 }  // namespace ocutrax::link

@@ -31,4 +31,8 @@ const char* host_name_at_start();
 void set_local_addresses_for_testing(const platform::LocalAddresses& addresses);
 bool is_local_address(const uint8_t ip[4]);
 
+// The priority last asked for the receive thread (for tests of the priority policy), or 0 while
+// the link is stopped.
+int receive_thread_priority();
+
 }  // namespace ocutrax::link

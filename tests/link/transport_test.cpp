@@ -109,4 +109,21 @@ TEST_F(Transport, RestartsInTheSameProcessAndAPortInUseFailsTheOpen) {
     EXPECT_EQ(ocutrax_poll_trackers(), OCUTRAX_LINK_NOT_OPEN);
 }
 
+TEST(ReceiveThread, RunsLowUntilDatagramsArriveThenHigh) {
+    OCUTRAX_REQUIRE_PRIVATE_NETWORK();
+    ASSERT_EQ(open_ocutrax_system(0, "hiprio=2 loprio=-1"), OCUTRAX_OPEN_SUCCESS);
+    for (int i = 0; i < 100 && receive_thread_priority() != -1; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(receive_thread_priority(), -1);
+    ocutrax_test::UdpPeer other("127.0.0.3", 0);
+    ASSERT_TRUE(other.send_to("127.0.0.1", 4000, {255, 0, 0, 1, 1, 0}));
+    for (int i = 0; i < 100 && receive_thread_priority() != 2; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(receive_thread_priority(), 2);
+    close_ocutrax_system();
+    EXPECT_EQ(receive_thread_priority(), 0);
+}
+
 }  // namespace
