@@ -414,6 +414,224 @@ OCUTRAX_API uint32_t current_micro(micro_time* time);
 /* Waits, polling the clock, for at least milliseconds; returns the milliseconds waited. */
 OCUTRAX_API uint32_t msec_delay(uint32_t milliseconds);
 
+/* ==== Platform: windows, bitmaps and pictures =============================================== */
+
+/* Handles of the platform layer's windows, device contexts, bitmaps and palettes. They are
+ * opaque: a stale or made-up handle is refused, never followed. */
+typedef struct ocutrax_window_handle* ocutrax_window;
+typedef struct ocutrax_dc_handle* ocutrax_dc;
+typedef struct ocutrax_bitmap_handle* ocutrax_bitmap;
+typedef struct ocutrax_palette_handle* ocutrax_palette;
+
+/* A window procedure: receives the messages dispatched to its window. */
+typedef intptr_t (*ocutrax_window_proc)(ocutrax_window window, uint32_t message, uintptr_t wparam,
+                                        intptr_t lparam);
+
+/* One message of the calling thread's queue. */
+typedef struct ocutrax_message {
+    ocutrax_window window;
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+    uint32_t time;
+} ocutrax_message;
+
+/* Message numbers. */
+#define WM_DESTROY 0x0002
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_KEYFIRST 0x0100
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_KEYLAST 0x0108
+#define WM_COMMAND 0x0111
+#define WM_MOUSEMOVE 0x0200
+#define WM_USER 0x0400
+
+/* Virtual keys ('0'-'9' and 'A'-'Z' are their characters). */
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F10 0x79
+#define VK_F12 0x7B
+
+/* Creates a visible, enabled window of the calling thread at the given screen rectangle; it
+ * becomes the foreground window. Returns NULL for a size of 0 or less. */
+OCUTRAX_API ocutrax_window platform_create_window(const char* title, int32_t left, int32_t top,
+                                                  int32_t width, int32_t height,
+                                                  ocutrax_window_proc proc);
+/* Destroys a window and the windows it owns: 0, or -1 for a handle that is not a window. */
+OCUTRAX_API int16_t platform_destroy_window(ocutrax_window window);
+/* Posts a message to a window's thread (NULL: to the calling thread): 0, or -1. */
+OCUTRAX_API int16_t platform_post_message(ocutrax_window window, uint32_t message,
+                                          uintptr_t wparam, intptr_t lparam);
+/* Takes (remove non-zero) or looks at the oldest message of the calling thread in first..last
+ * (0, 0: any) without waiting: 1 when one was found, else 0. */
+OCUTRAX_API int16_t platform_peek_message(ocutrax_message* message, uint32_t first, uint32_t last,
+                                          int16_t remove);
+/* Posts the character message of a key-down: 1 if one was posted, else 0. */
+OCUTRAX_API int16_t platform_translate_message(const ocutrax_message* message);
+/* Hands a message to its window's procedure and returns the procedure's result (0 if none). */
+OCUTRAX_API intptr_t platform_dispatch_message(const ocutrax_message* message);
+
+/* The keyboard as a user would work it (for tests and demos): a key pressed (again while down:
+ * an auto-repeat), released, or held without any message. */
+OCUTRAX_API void platform_press_key(uint32_t virtual_key);
+OCUTRAX_API void platform_release_key(uint32_t virtual_key);
+OCUTRAX_API void platform_hold_key(uint32_t virtual_key, int16_t down);
+
+/* Sets the screen's size, depth (8, 16, 24 or 32 bits; 8 is a palette device) and refresh rate;
+ * the screen is cleared. 0, or -1 for a mode that cannot be made. */
+OCUTRAX_API int16_t platform_set_screen_mode(int32_t width, int32_t height, int16_t bits,
+                                             double refresh_hz);
+/* A device context on the window (NULL: the whole screen), to be released. */
+OCUTRAX_API ocutrax_dc platform_get_dc(ocutrax_window window);
+OCUTRAX_API int16_t platform_release_dc(ocutrax_window window, ocutrax_dc dc);
+/* Fills left..right-1, top..bottom-1 with a colour value: 0, or -1 for a bad context. */
+OCUTRAX_API int16_t platform_fill_rect(ocutrax_dc dc, int32_t left, int32_t top, int32_t right,
+                                       int32_t bottom, uint32_t colour);
+/* The colour of one pixel, or 0xFFFFFFFF outside the context. */
+OCUTRAX_API uint32_t platform_get_pixel(ocutrax_dc dc, int32_t x, int32_t y);
+
+/* A bottom-up bitmap of 8, 16, 24 or 32 bits per pixel, cleared to black; NULL if impossible.
+ * Its rows are padded to 4 bytes; platform_bitmap_bits gives them. */
+OCUTRAX_API ocutrax_bitmap platform_create_bitmap(int32_t width, int32_t height, int16_t bits);
+OCUTRAX_API void* platform_bitmap_bits(ocutrax_bitmap bitmap);
+/* A device context that draws into the bitmap; delete it with platform_delete_bitmap_dc. */
+OCUTRAX_API ocutrax_dc platform_bitmap_dc(ocutrax_bitmap bitmap);
+OCUTRAX_API int16_t platform_delete_bitmap_dc(ocutrax_dc dc);
+OCUTRAX_API int16_t platform_delete_bitmap(ocutrax_bitmap bitmap);
+/* Copies the whole bitmap to (x, y) of a context: 0, or -1. */
+OCUTRAX_API int16_t platform_draw_bitmap(ocutrax_dc dc, int32_t x, int32_t y,
+                                         ocutrax_bitmap bitmap);
+
+/* Saves a PNG picture of the window's rectangle of the screen (NULL: the whole screen): 0, or -1
+ * when the window is unknown or the file cannot be written (no file is left behind). */
+OCUTRAX_API int16_t platform_save_picture(ocutrax_window window, const char* png_path);
+
+/* ==== Keys and buttons ====================================================================== */
+
+/* Key code of a button event in ocutrax_read_keybutton, and the flush request/report code. */
+#define OCUTRAX_BUTTON_CODE 0xFF00
+#define OCUTRAX_KEYBUTTON_FLUSH 0xFFF0
+
+/* Sends a key (code, modifier) or a button (code OCUTRAX_BUTTON_CODE, button number) event with
+ * a state (10 pressed, -1 released, 1 repeated key): 0 (also in dummy or quiet mode), -100 not
+ * connected, or a send error. */
+OCUTRAX_API int16_t ocutrax_send_keybutton(uint16_t code, uint16_t modifier, int8_t state);
+/* Asks the tracker to flush its key events, empties the queue and says whether button events
+ * are queued from now on: the send's result, 0 in dummy mode, -100 not connected. */
+OCUTRAX_API int16_t ocutrax_flush_keybuttons(int16_t queue_buttons);
+/* Takes the oldest key or button event from the tracker: its code (OCUTRAX_BUTTON_CODE for a
+ * button), 0 when none is waiting (the outputs then repeat the previous event's details) or the
+ * link is closed. Each pointer may be NULL. */
+OCUTRAX_API uint16_t ocutrax_read_keybutton(uint16_t* modifier, int16_t* state, uint16_t* extra,
+                                            uint32_t* time);
+/* Bit n-1 set while button n is held; 0 with the link closed. */
+OCUTRAX_API uint16_t ocutrax_button_states(void);
+/* The last button pressed and not yet reported (0 if none), its tracker time in *time. */
+OCUTRAX_API uint16_t ocutrax_last_button_press(uint32_t* time);
+
+/* ==== Keyboard and message pump ============================================================= */
+
+/* Key codes: printable characters as typed, 8, 9, 13, 27, and these extended keys. */
+#define OCUTRAX_KEY_F1 0x3B00
+#define OCUTRAX_KEY_F10 0x4400
+#define OCUTRAX_KEY_UP 0x4800
+#define OCUTRAX_KEY_DOWN 0x5000
+#define OCUTRAX_KEY_LEFT 0x4B00
+#define OCUTRAX_KEY_RIGHT 0x4D00
+#define OCUTRAX_KEY_PAGE_UP 0x4900
+#define OCUTRAX_KEY_PAGE_DOWN 0x5100
+#define OCUTRAX_KEY_TERMINATE 0x7FFF
+
+/* The key code of a WM_KEYDOWN or WM_CHAR message, 0 if none. */
+OCUTRAX_API uint16_t translate_key_message(uint32_t message, uintptr_t wparam, intptr_t lparam);
+/* Queues the key of a keyboard message: 0 not WM_KEYDOWN or WM_CHAR, 1 no key code, else the
+ * code. Window procedures pass their key messages here. */
+OCUTRAX_API uint16_t process_key_messages(ocutrax_window window, uint32_t message,
+                                          uintptr_t wparam, intptr_t lparam);
+/* Pumps only keyboard messages into the key queue; returns break_pressed(). */
+OCUTRAX_API int16_t key_message_pump(void);
+/* Pumps every message of the thread (routing to the dialog, if given); returns break_pressed().
+ * A WM_QUIT for the experiment window starts the break state. */
+OCUTRAX_API int16_t message_pump(ocutrax_window dialog);
+/* Waits the milliseconds, pumping messages except in the last 20 ms. */
+OCUTRAX_API void pump_delay(uint32_t milliseconds);
+OCUTRAX_API void flush_getkey_queue(void);
+/* The next queued key, 0 if none; OCUTRAX_KEY_TERMINATE (three reads in four) during a break. */
+OCUTRAX_API uint16_t read_getkey_queue(void);
+/* message_pump(NULL), then read_getkey_queue(). */
+OCUTRAX_API uint16_t getkey(void);
+/* As getkey, and each key is also sent to the tracker. */
+OCUTRAX_API uint16_t echo_key(void);
+/* 1 while Escape is held down. */
+OCUTRAX_API int16_t escape_pressed(void);
+/* 1 while the break state is set or Ctrl+C is held down. */
+OCUTRAX_API int16_t break_pressed(void);
+/* Asks the library's loops to end and sets (non-zero) or clears the break state. */
+OCUTRAX_API void terminal_break(int16_t assert_break);
+/* Asks the calibration, setup and drift-correction loops to end. */
+OCUTRAX_API void exit_calibration(void);
+
+/* ==== Graphics environment ================================================================== */
+
+/* The display: screen rectangle and size, depth, palette size and reserved entries (0 without a
+ * palette), 1, the refresh rate in Hz and the system version (0, 1, or minor version + 2). */
+typedef struct display_information {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    int32_t width;
+    int32_t height;
+    int32_t bits_per_pixel;
+    int32_t palette_size;
+    int32_t palette_reserved;
+    int32_t reserved_one;
+    float refresh_rate;
+    int32_t windows_version;
+} display_information;
+
+/* Adopts the window (NULL: the foreground window) as the experiment window, clears the break
+ * state and fills *information (may be NULL): 0, or -1 when it is not a window. */
+OCUTRAX_API int16_t init_expt_graphics(ocutrax_window window, display_information* information);
+/* Releases the experiment window; the break state is set from now on. */
+OCUTRAX_API void close_expt_graphics(void);
+/* Measures the display and fills *information (may be NULL). */
+OCUTRAX_API void get_display_information(display_information* information);
+/* Returns at the start of the next vertical retrace (at once when it cannot be followed). */
+OCUTRAX_API void wait_for_video_refresh(void);
+/* 1 during the vertical retrace, else 0. */
+OCUTRAX_API int16_t in_vertical_retrace(void);
+/* Returns when the drawing queued on the window (NULL: the screen) has reached the screen. */
+OCUTRAX_API void wait_for_drawing(ocutrax_window window);
+/* Fills the window (NULL: the whole screen) with a colour value. */
+OCUTRAX_API void clear_window(ocutrax_window window, uint32_t colour);
+/* The screen context of the graphics environment, or NULL while it is closed. */
+OCUTRAX_API ocutrax_dc get_window_dc(void);
+/* 0 while the environment is open, else -2; the context stays until close_expt_graphics. */
+OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
@@ -499,5 +717,8 @@ OCUTRAX_CHECK_OFFSET(data_status_record, tracker_broadcast_address, 476);
 OCUTRAX_CHECK_OFFSET(data_status_record, remote_broadcast_address, 492);
 OCUTRAX_CHECK_OFFSET(data_status_record, poll_kind, 508);
 OCUTRAX_CHECK_OFFSET(data_status_record, poll_table, 512);
+
+OCUTRAX_STATIC_ASSERT(sizeof(display_information) == 48, "display_information size");
+OCUTRAX_CHECK_OFFSET(display_information, refresh_rate, 40);
 
 #endif /* OCUTRAX_OCUTRAX_H */
