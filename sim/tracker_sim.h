@@ -53,8 +53,8 @@ enum CommandCode : std::uint16_t {
 // Calibration and drift-correction result codes (value A of reply subtype 103).
 enum CalibrationCode : std::uint16_t {
     calibration_ok = 0,
-    calibration_aborted = 1,  // Escape at the tracker, or the mode was left early
-    calibration_poor = 2,     // only when a test asks for it (set_next_calibration_result)
+    calibration_aborted = 27,  // Escape at the keyboard (the code the display side uses too)
+    calibration_poor = 2,      // only when a test asks for it (set_next_calibration_result)
 };
 
 struct Options {

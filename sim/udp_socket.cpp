@@ -62,6 +62,11 @@ bool UdpSocket::open(const std::string& ip, std::uint16_t port, std::string* err
         ::close(fd);
         return false;
     }
+    // A roomy receive buffer, so that a burst from a display computer (bitmap lines, a quick
+    // series of commands) waits in the socket instead of being dropped. Best effort: the system
+    // may cap it.
+    const int receive_buffer = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         *error = "cannot bind " + ip + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);

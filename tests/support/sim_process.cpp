@@ -1,5 +1,6 @@
 #include "sim_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace ocutrax_test {
 
@@ -23,6 +25,12 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
+        // The program reads its operator console from standard input; a test gives it none.
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (nothing >= 0) {
+            dup2(nothing, STDIN_FILENO);
+            close(nothing);
+        }
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
@@ -56,18 +64,35 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     output_ = out[0];
 }
 
-SimProcess::~SimProcess() { stop(); }
+SimProcess::~SimProcess() {
+    stop();
+}
 
-void SimProcess::stop() {
+int SimProcess::stop() {
+    int result = -1;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        pid_t done = 0;
+        while ((done = waitpid(pid_, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (done == 0) {
+            kill(pid_, SIGKILL);
+            done = waitpid(pid_, &status, 0);
+        }
+        if (done == pid_ && WIFEXITED(status)) {
+            result = WEXITSTATUS(status);
+        }
         pid_ = -1;
     }
     if (output_ >= 0) {
         close(output_);
         output_ = -1;
     }
+    return result;
 }
 
 }  // namespace ocutrax_test

@@ -10,9 +10,10 @@
 namespace ocutrax_test {
 
 class SimProcess {
-public:
+  public:
     // Starts OCUTRAX_SIM_PATH with the arguments (through `ip netns exec NETNS` when netns is
-    // not empty) and waits up to five seconds for it to report that it listens.
+    // not empty), its standard input empty, and waits up to five seconds for it to report that
+    // it listens.
     explicit SimProcess(const std::vector<std::string>& args, const std::string& netns = "");
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
@@ -20,9 +21,11 @@ public:
 
     bool listening() const { return listening_; }
     const std::string& first_line() const { return first_line_; }
-    void stop();
+    // Ends it with SIGTERM (SIGKILL if it has not ended after three seconds) and reaps it.
+    // Returns its exit status, or -1 if it was killed by a signal or never ran.
+    int stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     int output_ = -1;  // kept open so that later output cannot kill the child with SIGPIPE
     bool listening_ = false;

@@ -1,0 +1,149 @@
+// The simulator as a program: its command line, its operator console, and a run as a child.
+#include <gtest/gtest.h>
+
+#include "cli.h"
+#include "command_language.h"
+#include "display_client.h"
+#include "network_guard.h"
+#include "sim_process.h"
+
+namespace {
+
+using ocutrax_sim::parse_command_line;
+
+TEST(CommandLine, ReadsEveryOption) {
+    const auto c = parse_command_line({"--address",
+                                       "127.0.0.9",
+                                       "--port",
+                                       "1589",
+                                       "--name",
+                                       "Lab B",
+                                       "--version-text",
+                                       "OCUTRAX 5.0",
+                                       "--protocol-version",
+                                       "2",
+                                       "--first-generation",
+                                       "--silent",
+                                       "--busy",
+                                       "--remote-port",
+                                       "4000",
+                                       "--settle-ms",
+                                       "0",
+                                       "--auto-accept-ms",
+                                       "700",
+                                       "--reply-delay-ms",
+                                       "20",
+                                       "--no-broadcast",
+                                       "--log",
+                                       "-"});
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.options.address, "127.0.0.9");
+    EXPECT_EQ(c.options.port, 1589);
+    EXPECT_EQ(c.options.name, "Lab B");
+    EXPECT_EQ(c.options.version_text, "OCUTRAX 5.0");
+    EXPECT_EQ(c.options.protocol_version, 2);
+    EXPECT_TRUE(c.options.first_generation);
+    EXPECT_TRUE(c.options.silent);
+    EXPECT_TRUE(c.options.busy);
+    EXPECT_FALSE(c.options.listen_broadcast);
+    EXPECT_EQ(c.options.remote_port, 4000);
+    EXPECT_EQ(c.options.settle_ms, 0u);
+    EXPECT_EQ(c.options.auto_accept_ms, 700u);
+    EXPECT_EQ(c.reply_delay_ms, 20u);
+    EXPECT_EQ(c.log_path, "-");
+}
+
+TEST(CommandLine, RefusesBadArgumentsWithAReason) {
+    const std::vector<std::vector<std::string>> bad = {{"--port"},
+                                                       {"--port", "70000"},
+                                                       {"--port", "-1"},
+                                                       {"--port", "5x"},
+                                                       {"--protocol-version", "256"},
+                                                       {"--frobnicate"},
+                                                       {"--log", ""},
+                                                       {"--version-text", "v1"},
+                                                       {"--address", "localhost"},
+                                                       {"--name", std::string(40, 'x')},
+                                                       {"--settle-ms", "60001"}};
+    for (const auto& args : bad) {
+        const auto c = parse_command_line(args);
+        EXPECT_NE(c.error, "") << args[0];
+    }
+    EXPECT_TRUE(parse_command_line({"--help"}).help);
+}
+
+TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
+    const std::string page = ocutrax_sim::manual_page();
+    for (const char* word : {"--address",
+                             "--port",
+                             "--name",
+                             "--version-text",
+                             "--protocol-version",
+                             "--first-generation",
+                             "--silent",
+                             "--busy",
+                             "--remote-port",
+                             "--log",
+                             "--settle-ms",
+                             "--auto-accept-ms",
+                             "--reply-delay-ms",
+                             "--no-broadcast",
+                             "KEY MAP",
+                             "set_idle_mode",
+                             "start_drift_correction",
+                             "open_data_file",
+                             "send_camera_image",
+                             "OPERATOR CONSOLE"}) {
+        EXPECT_NE(page.find(word), std::string::npos) << word;
+    }
+}
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override { OCUTRAX_REQUIRE_PRIVATE_NETWORK(); }
+};
+
+TEST_F(Program, RunsAsAChildAnswersAndStopsOnSigterm) {
+    ocutrax_test::SimProcess sim({"--name", "Child", "--settle-ms", "1"});
+    ASSERT_TRUE(sim.listening()) << sim.first_line();
+    sim_test::DisplayClient display;
+    display.send(sim_test::control_packet(17));
+    const auto answer = display.expect(99, 145);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(sim_test::text_at(answer->bytes, 26, 40), "Child");
+    EXPECT_EQ(sim.stop(), 0);  // SIGTERM ends it cleanly
+}
+
+TEST_F(Program, ABadOptionEndsItWithoutListening) {
+    ocutrax_test::SimProcess sim({"--port", "nope"});
+    EXPECT_FALSE(sim.listening());
+    EXPECT_EQ(sim.stop(), 2);
+}
+
+TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
+    ocutrax_sim::Options o;
+    o.settle_ms = 1;
+    ocutrax_sim::Simulator sim(o);
+    std::string error;
+    ASSERT_TRUE(sim.start(&error)) << error;
+    sim_test::DisplayClient display;
+    ASSERT_TRUE(display.connect(2));
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "busy on"), "busy on");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "key esc"), "key 27 pressed");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "key F2"), "key 15360 pressed");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "press 16"), "buttons are numbered 1 to 15");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "press 2"), "button 2 pressed");
+    EXPECT_EQ(sim.button_states(), 0x0002);
+    EXPECT_NE(ocutrax_sim::console_line(sim, "status").find("connected to 127.0.0.1:"),
+              std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
+    EXPECT_FALSE(sim.connected());
+    EXPECT_NE(ocutrax_sim::console_line(sim, "dance").find("unknown console command"),
+              std::string::npos);
+    sim_test::DisplayClient other;
+    const auto answer = other.connect(1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->bytes[20], 130);  // busy, as the console said
+}
+
+}  // namespace
