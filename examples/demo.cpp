@@ -84,8 +84,8 @@ int run() {
     }
     char version[40] = {};
     const int16_t generation = ocutrax_get_tracker_version(version);
-    std::printf("connected in %u ms: tracker version %d, \"%s\"\n",
-                current_time() - connect_start, generation, version);
+    std::printf("connected in %u ms: tracker version %d, \"%s\"\n", current_time() - connect_start,
+                generation, version);
 
     node_info tracker{};
     if (ocutrax_poll_responses() > 0) {

@@ -96,7 +96,7 @@ int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t 
     for (;;) {
         if (timing::milliseconds() - start > seconds * 1000u) {
             return s.protocol_version.load() == packet::protocol_version ? OCUTRAX_CONNECT_TIMEOUT
-                                                                          : OCUTRAX_WRONG_VERSION;
+                                                                         : OCUTRAX_WRONG_VERSION;
         }
         if (s.connect_refused.load() != 0) {
             return OCUTRAX_CONNECT_REFUSED;
@@ -113,42 +113,50 @@ int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t 
     }
 }
 
-int16_t open_node(const node_address& node, bool busy) {
+namespace {
+
+// The common start of the connect calls: leave dummy mode, record how this attempt connects,
+// end any connection first, and reset the connection state. False when the link system is
+// closed.
+bool begin_connect(bool broadcast) {
     LinkState& s = link_state();
     s.dummy_mode.store(0);
-    s.broadcast_mode.store(0);
+    s.broadcast_mode.store(broadcast ? 1 : 0);
     if (s.connection_state.load() != 0) {
         close_connection(false);
     }
     if (s.link_open.load() == 0) {
-        return OCUTRAX_LINK_NOT_OPEN;
+        return false;
     }
     reset_connection_state();
-    return connect_handshake(node, busy ? packet::control_connect_unless_busy
-                                        : packet::control_connect,
+    return true;
+}
+
+}  // namespace
+
+int16_t open_node(const node_address& node, bool busy) {
+    if (!begin_connect(false)) {
+        return OCUTRAX_LINK_NOT_OPEN;
+    }
+    return connect_handshake(node,
+                             busy ? packet::control_connect_unless_busy : packet::control_connect,
                              handshake_seconds);
 }
 
 int16_t broadcast_open() {
-    LinkState& s = link_state();
-    s.dummy_mode.store(0);
-    s.broadcast_mode.store(1);
-    if (s.connection_state.load() != 0) {
-        close_connection(false);
-    }
-    if (s.link_open.load() == 0) {
+    if (!begin_connect(true)) {
         return OCUTRAX_LINK_NOT_OPEN;
     }
-    reset_connection_state();
     node_address target;
     {
         OCUTRAX_LINK_GUARD();
         target = default_tracker_address();
     }
-    const int16_t r = connect_handshake(target, packet::control_connect_broadcast,
-                                        handshake_seconds);
+    const int16_t r =
+        connect_handshake(target, packet::control_connect_broadcast, handshake_seconds);
     if (r == 0) {
-        s.connection_state.store(2);
+        // The listener state; broadcast_mode stays set after a failure too.
+        link_state().connection_state.store(2);
     }
     return r;
 }

@@ -68,8 +68,8 @@ void dispatch_control(const node_address& sender, Packet packet) {
                 std::strcpy(s.tracker_version_text, "OCUTRAX I");
                 s.tracker_version.store(1);
             } else {
-                r.text(packet::off_control_version_text, name_capacity - 1,
-                       s.tracker_version_text, sizeof s.tracker_version_text);
+                r.text(packet::off_control_version_text, name_capacity - 1, s.tracker_version_text,
+                       sizeof s.tracker_version_text);
                 s.tracker_version.store(2);
             }
             // Published last: the handshake reads the fields above once it sees this flag.

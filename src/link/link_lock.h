@@ -8,8 +8,12 @@
 namespace ocutrax::link {
 
 std::recursive_mutex& link_mutex();
-inline void link_lock() { link_mutex().lock(); }
-inline void link_unlock() { link_mutex().unlock(); }
+inline void link_lock() {
+    link_mutex().lock();
+}
+inline void link_unlock() {
+    link_mutex().unlock();
+}
 
 using LinkGuard = std::lock_guard<std::recursive_mutex>;
 #define OCUTRAX_LINK_GUARD() ::ocutrax::link::LinkGuard link_guard_(::ocutrax::link::link_mutex())

@@ -16,8 +16,8 @@
 
 namespace ocutrax::link {
 
-constexpr size_t name_capacity = 40;        // 39 characters and a NUL
-constexpr size_t reply_text_limit = 199;    // last_message, read_reply
+constexpr size_t name_capacity = 40;      // 39 characters and a NUL
+constexpr size_t reply_text_limit = 199;  // last_message, read_reply
 constexpr size_t cal_message_limit = 99;
 
 struct LinkState {

@@ -15,8 +15,7 @@ bool same_node(const node_address& a, const node_address& b) {
 }
 
 bool is_broadcast(const node_address& a) {
-    return a.address[0] == 255 && a.address[1] == 255 && a.address[2] == 255 &&
-           a.address[3] == 255;
+    return a.address[0] == 255 && a.address[1] == 255 && a.address[2] == 255 && a.address[3] == 255;
 }
 
 node_address make_node_address(const uint8_t ip[4], uint16_t port) {

@@ -120,8 +120,7 @@ OCUTRAX_API int16_t ocutrax_get_tracker_version(char* text) {
     });
 }
 
-OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data,
-                                      uint16_t length) {
+OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data, uint16_t length) {
     return guarded<int16_t>(-1, [&] {
         // A node packet carries 1 to 420 bytes; anything else is refused.
         if (node == nullptr || data == nullptr || length == 0 || length > OCUTRAX_MAX_NODE_DATA) {

@@ -16,7 +16,9 @@ namespace {
 std::atomic<uint32_t> request_counter{1};
 std::atomic<uint32_t> message_counter{1};
 
-size_t text_length(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
+size_t text_length(const char* text) {
+    return text == nullptr ? 0 : std::strlen(text);
+}
 
 uint16_t clamp_length(size_t length) {
     return static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
@@ -104,11 +106,12 @@ void seed_request_counter(const uint8_t own_address[4]) {
                           uint32_t{own_address[3]});
 }
 
-uint32_t next_request_number_for_testing() { return request_counter.load(); }
+uint32_t next_request_number_for_testing() {
+    return request_counter.load();
+}
 
-int16_t send_request(uint8_t subtype, uint32_t argument, const char* text,
-                     uint16_t textless_length, const node_address& destination,
-                     uint32_t* number) {
+int16_t send_request(uint8_t subtype, uint32_t argument, const char* text, uint16_t textless_length,
+                     const node_address& destination, uint32_t* number) {
     if (link_state().dummy_mode.load() != 0) {
         return 0;
     }

@@ -110,9 +110,8 @@ uint32_t next_request_number_for_testing();
 // Senders: number, build and send in one step under the link lock (so that the number a caller
 // records belongs to the packet that went out). Results are those of link_send. In dummy mode the
 // request sender sends nothing and returns 0.
-int16_t send_request(uint8_t subtype, uint32_t argument, const char* text,
-                     uint16_t textless_length, const node_address& destination,
-                     uint32_t* number = nullptr);
+int16_t send_request(uint8_t subtype, uint32_t argument, const char* text, uint16_t textless_length,
+                     const node_address& destination, uint32_t* number = nullptr);
 int16_t send_message(const char* text, const node_address& destination);
 int16_t send_control(uint8_t subtype, const node_address& destination);
 int16_t send_node_data(const node_address& destination, const uint8_t* data, uint16_t length);

@@ -150,7 +150,9 @@ void link_stop() {
     t.started.store(false);
 }
 
-bool link_started() { return transport().started.load(); }
+bool link_started() {
+    return transport().started.load();
+}
 
 int16_t link_send(const node_address& destination, const uint8_t* bytes, uint16_t length) {
     if (length > max_packet_size) {
@@ -177,9 +179,13 @@ int16_t link_send(const node_address& destination, const uint8_t* bytes, uint16_
     return 0;
 }
 
-const platform::LocalAddresses& local_addresses() { return transport().addresses; }
+const platform::LocalAddresses& local_addresses() {
+    return transport().addresses;
+}
 
-const char* host_name_at_start() { return transport().host_name.c_str(); }
+const char* host_name_at_start() {
+    return transport().host_name.c_str();
+}
 
 void set_local_addresses_for_testing(const platform::LocalAddresses& addresses) {
     transport().addresses = addresses;

@@ -1,9 +1,9 @@
 #include "link/transport_settings.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace ocutrax::link {
 

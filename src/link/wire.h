@@ -12,7 +12,7 @@
 namespace ocutrax::wire {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     size_t size() const { return bytes_.size(); }
@@ -68,13 +68,13 @@ public:
         return n;
     }
 
-private:
+  private:
     std::span<const uint8_t> bytes_;
     bool overrun_ = false;
 };
 
 class Writer {
-public:
+  public:
     explicit Writer(std::span<uint8_t> bytes) : bytes_(bytes) {}
 
     bool overrun() const { return overrun_; }
@@ -117,7 +117,7 @@ public:
         }
     }
 
-private:
+  private:
     std::span<uint8_t> bytes_;
     bool overrun_ = false;
 };

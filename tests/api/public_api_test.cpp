@@ -31,7 +31,7 @@ TEST(PublicApi, OpensAndClosesTheLinkSystem) {
     ASSERT_EQ(open_ocutrax_system(30000, "remport=4000"), OCUTRAX_OPEN_SUCCESS);
     node_info self{};
     ASSERT_EQ(ocutrax_get_node(0, &self), 0);
-    EXPECT_GT(std::strlen(self.name), 0u);  // the host's name
+    EXPECT_GT(std::strlen(self.name), 0u);    // the host's name
     EXPECT_EQ(self.address.address[0], 127);  // only loopback in the private namespace
     close_ocutrax_system();
     EXPECT_EQ(ocutrax_poll_trackers(), OCUTRAX_LINK_NOT_OPEN);

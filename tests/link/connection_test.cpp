@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class Connection : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         OCUTRAX_REQUIRE_PRIVATE_NETWORK();
         ASSERT_EQ(open_ocutrax_system(0, nullptr), OCUTRAX_OPEN_SUCCESS);

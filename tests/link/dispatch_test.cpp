@@ -22,7 +22,7 @@ const uint8_t tracker_ip[4] = {127, 0, 0, 2};
 const uint8_t stranger_ip[4] = {198, 18, 0, 9};
 
 class Dispatch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tracker = make_node_address(tracker_ip, 589);
         stranger = make_node_address(stranger_ip, 589);

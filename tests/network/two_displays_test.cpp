@@ -27,7 +27,7 @@ std::string run(const std::string& command) {
 }
 
 class TwoDisplays : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         OCUTRAX_REQUIRE_PRIVATE_NETWORK();
         if (geteuid() != 0) {

@@ -13,10 +13,10 @@ std::string private_network_problem();
 
 }  // namespace ocutrax_test
 
-#define OCUTRAX_REQUIRE_PRIVATE_NETWORK()                                      \
-    do {                                                                        \
-        const std::string problem_ = ocutrax_test::private_network_problem();  \
-        if (!problem_.empty()) {                                                \
-            GTEST_FAIL() << "refusing to open the link: " << problem_;         \
-        }                                                                       \
+#define OCUTRAX_REQUIRE_PRIVATE_NETWORK()                                     \
+    do {                                                                      \
+        const std::string problem_ = ocutrax_test::private_network_problem(); \
+        if (!problem_.empty()) {                                              \
+            GTEST_FAIL() << "refusing to open the link: " << problem_;        \
+        }                                                                     \
     } while (0)

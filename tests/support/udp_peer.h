@@ -18,7 +18,7 @@ struct Datagram {
 };
 
 class UdpPeer {
-public:
+  public:
     // Binds ip:port (port 0 picks one); broadcasts allowed.
     UdpPeer(const std::string& ip, uint16_t port);
     ~UdpPeer();
@@ -30,7 +30,7 @@ public:
     bool send_to(const std::string& ip, uint16_t port, const std::vector<uint8_t>& bytes);
     std::optional<Datagram> receive(std::chrono::milliseconds timeout);
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };

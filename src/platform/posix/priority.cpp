@@ -43,12 +43,18 @@ bool valid_thread_priority(int p) {
 
 int nice_for_class(uint32_t c) {
     switch (c) {
-        case idle_priority_class: return 19;
-        case below_normal_priority_class: return 5;
-        case above_normal_priority_class: return -5;
-        case high_priority_class: return -10;
-        case realtime_priority_class: return -20;
-        default: return 0;
+        case idle_priority_class:
+            return 19;
+        case below_normal_priority_class:
+            return 5;
+        case above_normal_priority_class:
+            return -5;
+        case high_priority_class:
+            return -10;
+        case realtime_priority_class:
+            return -20;
+        default:
+            return 0;
     }
 }
 
@@ -70,8 +76,8 @@ void apply(pid_t tid, pthread_t thread, int priority) {
         sched_param param{};
         pthread_setschedparam(thread, SCHED_OTHER, &param);
     }
-    int nice_value = nice_for_class(registry().process_class.load()) +
-                     nice_offset_for_thread(priority);
+    int nice_value =
+        nice_for_class(registry().process_class.load()) + nice_offset_for_thread(priority);
     nice_value = nice_value < -20 ? -20 : (nice_value > 19 ? 19 : nice_value);
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice_value);  // refused: left as it was
 }
@@ -143,7 +149,9 @@ int recorded_thread_priority(pthread_t thread) {
     return e != nullptr ? e->priority : thread_priority_normal;
 }
 
-int current_thread_priority() { return recorded_thread_priority(pthread_self()); }
+int current_thread_priority() {
+    return recorded_thread_priority(pthread_self());
+}
 
 bool set_process_priority_class(uint32_t priority_class) {
     switch (priority_class) {
@@ -152,8 +160,10 @@ bool set_process_priority_class(uint32_t priority_class) {
         case high_priority_class:
         case realtime_priority_class:
         case below_normal_priority_class:
-        case above_normal_priority_class: break;
-        default: return false;
+        case above_normal_priority_class:
+            break;
+        default:
+            return false;
     }
     registry().process_class.store(priority_class);
     // The class is applied to the calling thread's nice value; the library's own threads pick it
@@ -162,6 +172,8 @@ bool set_process_priority_class(uint32_t priority_class) {
     return true;
 }
 
-uint32_t process_priority_class() { return registry().process_class.load(); }
+uint32_t process_priority_class() {
+    return registry().process_class.load();
+}
 
 }  // namespace ocutrax::platform

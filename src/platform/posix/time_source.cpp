@@ -38,12 +38,20 @@ bool performance_frequency(int64_t* frequency) {
     return true;
 }
 
-int64_t performance_counter() { return monotonic_ns() + counter_offset.load(); }
+int64_t performance_counter() {
+    return monotonic_ns() + counter_offset.load();
+}
 
-uint32_t tick_milliseconds() { return static_cast<uint32_t>(monotonic_ns() / 1000000); }
+uint32_t tick_milliseconds() {
+    return static_cast<uint32_t>(monotonic_ns() / 1000000);
+}
 
-void set_performance_counter_available(bool available) { counter_available().store(available); }
+void set_performance_counter_available(bool available) {
+    counter_available().store(available);
+}
 
-void set_counter_offset_for_testing(int64_t ticks) { counter_offset.store(ticks); }
+void set_counter_offset_for_testing(int64_t ticks) {
+    counter_offset.store(ticks);
+}
 
 }  // namespace ocutrax::platform

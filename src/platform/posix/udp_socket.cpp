@@ -28,7 +28,9 @@ sockaddr_in to_sockaddr(const UdpEndpoint& e) {
 
 }  // namespace
 
-UdpSocket::~UdpSocket() { close(); }
+UdpSocket::~UdpSocket() {
+    close();
+}
 
 int UdpSocket::open(uint16_t port) {
     close();
@@ -74,8 +76,8 @@ long UdpSocket::receive_from(uint8_t* buffer, size_t capacity, UdpEndpoint* from
     sockaddr_in sa{};
     socklen_t sa_length = sizeof sa;
     // MSG_TRUNC reports the datagram's real length, so that an over-long one is refused whole.
-    const ssize_t n = ::recvfrom(fd_, buffer, capacity, MSG_TRUNC,
-                                 reinterpret_cast<sockaddr*>(&sa), &sa_length);
+    const ssize_t n =
+        ::recvfrom(fd_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &sa_length);
     if (n < 0) {
         return -wsa_error_from_errno(errno);
     }

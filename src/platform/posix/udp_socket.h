@@ -13,7 +13,7 @@ struct UdpEndpoint {
 };
 
 class UdpSocket {
-public:
+  public:
     UdpSocket() = default;
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
@@ -34,7 +34,7 @@ public:
     void shut_down();
     void close();
 
-private:
+  private:
     int fd_ = -1;
 };
 
