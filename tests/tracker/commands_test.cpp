@@ -102,12 +102,16 @@ TEST_F(Commands, WithoutConnectionMessagesGoToTheDefaultAddressAndCommandsFail) 
     ASSERT_TRUE(eventually([&] { return sim->messages().size() == 1; }));
     EXPECT_EQ(sim->messages()[0].text, "before connecting");
     EXPECT_TRUE(eventually([&] { return requests(40).size() == 1; }));
+    node_address tracker = ocutrax::link::default_tracker_address();
+    EXPECT_EQ(ocutrax_node_send_message(&tracker, "to a node"), 0);
+    EXPECT_EQ(ocutrax_node_send_message(nullptr, "nowhere"), OCUTRAX_BAD_ARGUMENT);
+    ASSERT_TRUE(eventually([&] { return sim->messages().size() == 2; }));
+    EXPECT_EQ(sim->messages()[1].text, "to a node");
 
     // With the link system closed, commands report it; a node message needs the open link.
     close_ocutrax_system();
     EXPECT_EQ(ocutrax_command_result(), OCUTRAX_NOT_CONNECTED);
     EXPECT_EQ(ocutrax_timed_command(10, "set_idle_mode"), OCUTRAX_NOT_CONNECTED);
-    node_address tracker = ocutrax::link::default_tracker_address();
     EXPECT_EQ(ocutrax_node_send_message(&tracker, "closed"), OCUTRAX_NOT_CONNECTED);
 }
 

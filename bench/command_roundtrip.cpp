@@ -1,0 +1,164 @@
+// The round trip of one command (eyecmd_printf against the in-process simulated tracker), set
+// against the floor: a plain UDP request and answer between the same two addresses. Prints the
+// medians, the 99th percentiles and their ratio.
+//
+// It opens sockets, so it runs only inside a private network namespace:
+//   tests/net/isolated build/bench/bench_command_roundtrip [rounds]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ocutrax/ocutrax.h"
+#include "tracker_sim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double median_us = 0;
+    double p99_us = 0;
+};
+
+Figures figures(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    Figures f;
+    f.median_us = samples[samples.size() / 2];
+    f.p99_us = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    return f;
+}
+
+double micros_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+bool command_round_trips(int rounds, std::vector<double>* out) {
+    ocutrax_sim::Simulator sim;
+    std::string error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        return false;
+    }
+    if (open_ocutrax_system(0, nullptr) != OCUTRAX_OPEN_SUCCESS || ocutrax_open() != 0) {
+        std::fprintf(stderr, "could not connect to the simulated tracker\n");
+        close_ocutrax_system();
+        return false;
+    }
+    for (int i = 0; i < rounds + rounds / 10; ++i) {
+        const auto start = Clock::now();
+        const int16_t r = eyecmd_printf("heuristic_filter = %s", (i & 1) != 0 ? "ON" : "OFF");
+        const double us = micros_since(start);
+        if (r != 0) {
+            std::fprintf(stderr, "command failed: %d\n", r);
+            close_ocutrax_system();
+            return false;
+        }
+        if (i >= rounds / 10) {  // the first tenth warms up
+            out->push_back(us);
+        }
+    }
+    close_ocutrax_system();
+    return true;
+}
+
+int bound_socket(const char* ip, uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The same exchange without the library or the tracker's work: a request of a command's size
+// to 127.0.0.2:589 from port 4000, answered at once with a reply of the same size.
+bool udp_round_trips(int rounds, std::vector<double>* out) {
+    const int server = bound_socket("127.0.0.2", 589);
+    const int client = bound_socket("0.0.0.0", 4000);
+    if (server < 0 || client < 0) {
+        std::perror("bind");
+        return false;
+    }
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        uint8_t buffer[580];
+        while (!stop.load()) {
+            sockaddr_in from{};
+            socklen_t from_length = sizeof from;
+            const ssize_t n = recvfrom(server, buffer, sizeof buffer, 0,
+                                       reinterpret_cast<sockaddr*>(&from), &from_length);
+            if (n > 0) {
+                sendto(server, buffer, static_cast<size_t>(n), 0,
+                       reinterpret_cast<sockaddr*>(&from), from_length);
+            }
+        }
+    });
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(589);
+    inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+    uint8_t request[52] = {1};
+    uint8_t answer[580];
+    bool ok = true;
+    for (int i = 0; i < rounds + rounds / 10 && ok; ++i) {
+        const auto start = Clock::now();
+        ok = sendto(client, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&to),
+                    sizeof to) == static_cast<ssize_t>(sizeof request) &&
+             recv(client, answer, sizeof answer, 0) > 0;
+        const double us = micros_since(start);
+        if (i >= rounds / 10) {
+            out->push_back(us);
+        }
+    }
+    stop.store(true);
+    sendto(client, request, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);  // wakes the echo
+    echo.join();
+    close(server);
+    close(client);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* netns = std::getenv("OCUTRAX_NETNS");
+    if (netns == nullptr || std::strcmp(netns, "1") != 0) {
+        std::fprintf(stderr,
+                     "This benchmark opens sockets and runs only in a private network namespace:\n"
+                     "  tests/net/isolated build/bench/bench_command_roundtrip [rounds]\n");
+        return 2;
+    }
+    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+
+    std::vector<double> command;
+    std::vector<double> floor;
+    if (!command_round_trips(rounds, &command) || !udp_round_trips(rounds, &floor)) {
+        return 1;
+    }
+    const Figures c = figures(command);
+    const Figures f = figures(floor);
+    std::printf("command round trip (%d rounds)\n", rounds);
+    std::printf("  eyecmd_printf    median %8.1f us   p99 %8.1f us\n", c.median_us, c.p99_us);
+    std::printf("  plain UDP floor  median %8.1f us   p99 %8.1f us\n", f.median_us, f.p99_us);
+    std::printf("  ratio            median %8.2f      p99 %8.2f\n", c.median_us / f.median_us,
+                c.p99_us / f.p99_us);
+    return 0;
+}
