@@ -26,6 +26,8 @@ bool is_palette_device();
 // The vertical retrace, simulated from the refresh rate: the screen is in retrace for the first
 // twentieth of each frame. retrace_supported is false when the backend cannot report it.
 bool in_vertical_retrace();
+// The same rule at a given time: nanoseconds since the screen's frames began.
+bool in_vertical_retrace_at(int64_t nanoseconds);
 bool retrace_supported();
 
 // Colour of one screen pixel (invalid_colour outside the screen).

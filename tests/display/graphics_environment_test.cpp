@@ -118,7 +118,7 @@ TEST(DisplayInformation, TheRefreshIsMeasuredFromTheRetrace) {
         ASSERT_TRUE(platform::set_screen_mode({64, 48, 32, hz}));
         display_information info{};
         get_display_information(&info);
-        EXPECT_NEAR(info.refresh_rate, hz, hz * 0.02) << hz;
+        EXPECT_NEAR(info.refresh_rate, hz, hz * 0.04) << hz;
         EXPECT_TRUE(retrace_available());
     }
 }

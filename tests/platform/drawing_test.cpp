@@ -298,16 +298,18 @@ TEST_F(Drawing, RefusesImpossibleModesAndFormats) {
 TEST_F(Drawing, RetraceFollowsTheRefreshRate) {
     for (double hz : {60.0, 100.0}) {
         ASSERT_TRUE(set_screen_mode({64, 48, 32, hz}));
-        // Count retrace starts over a stretch of polling.
-        auto start = std::chrono::steady_clock::now();
+        // Retrace starts over one second of frames, sampled every 10 microseconds.
         int starts = 0;
-        bool was = in_vertical_retrace();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
-            bool now = in_vertical_retrace();
+        int64_t in_retrace_samples = 0;
+        bool was = in_vertical_retrace_at(0);
+        for (int64_t t = 10000; t < 1000000000; t += 10000) {
+            bool now = in_vertical_retrace_at(t);
             starts += now && !was;
+            in_retrace_samples += now;
             was = now;
         }
-        EXPECT_NEAR(starts, hz / 2, 3) << hz;
+        EXPECT_NEAR(starts, hz, 1) << hz;
+        EXPECT_NEAR(static_cast<double>(in_retrace_samples) / 100000.0, 0.05, 0.002) << hz;
     }
 }
 

@@ -42,20 +42,28 @@ bool is_palette_device() {
     return g.screen.bits == 8;
 }
 
-bool in_vertical_retrace() {
+bool in_vertical_retrace_at(int64_t nanoseconds) {
     Gdi& g = gdi_tables();
     double hz;
-    int64_t epoch;
     {
         std::lock_guard lock(g.mutex);
         hz = g.mode.refresh_hz;
+    }
+    auto period = static_cast<int64_t>(1e9 / hz);
+    return nanoseconds % period < period / 20;
+}
+
+bool in_vertical_retrace() {
+    Gdi& g = gdi_tables();
+    int64_t epoch;
+    {
+        std::lock_guard lock(g.mutex);
         epoch = g.retrace_epoch_ns;
     }
     auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
                    .count();
-    auto period = static_cast<int64_t>(1e9 / hz);
-    return (now - epoch) % period < period / 20;
+    return in_vertical_retrace_at(now - epoch);
 }
 
 bool retrace_supported() {
