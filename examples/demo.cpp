@@ -1,6 +1,6 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
-// tracker by a poll, connects, exchanges node data with it, and disconnects, saying at each step
-// what happens. Runs inside a private network namespace (scripts/demo does that).
+// tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
+// request, exchanges node data with it, and disconnects, saying at each step what happens. Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +86,26 @@ int run() {
     const int16_t generation = ocutrax_get_tracker_version(version);
     std::printf("connected in %u ms: tracker version %d, \"%s\"\n", current_time() - connect_start,
                 generation, version);
+
+    // The tracker's setup menu and back to idle, as an experiment's setup would.
+    ocutrax_start_setup();
+    const int16_t setup_ready = ocutrax_wait_for_mode_ready(2000);
+    std::printf("setup menu: ready %d, mode word 0x%04X\n", setup_ready,
+                static_cast<unsigned>(ocutrax_current_mode()));
+    set_offline_mode();
+    std::printf("offline: mode word 0x%04X\n", static_cast<unsigned>(ocutrax_current_mode()));
+
+    const int16_t command = eyecmd_printf("heuristic_filter = ON");
+    char reply[200] = {};
+    ocutrax_last_message(reply);
+    std::printf("command \"heuristic_filter = ON\": result %d, \"%s\"\n", command, reply);
+
+    ocutrax_read_request("display_coords");
+    const uint32_t read_start = current_time();
+    int16_t read = 1000;
+    while ((read = ocutrax_read_reply(reply)) != 0 && current_time() - read_start < 1000) {
+    }
+    std::printf("read request \"display_coords\": %s\n", read == 0 ? reply : "no answer");
 
     node_info tracker{};
     if (ocutrax_poll_responses() > 0) {

@@ -11,6 +11,7 @@
 #include "link/transport.h"
 #include "link/transport_settings.h"
 #include "timing/clock.h"
+#include "tracker/keys.h"
 
 namespace ocutrax::link {
 
@@ -25,8 +26,9 @@ node_address broadcast_address(uint16_t port) {
 
 void reset_connection_state() {
     link_state().dummy_mode.store(0);
-    // The file transfer in progress and the key and button queue are reset here once their
-    // owners exist.
+    // The file transfer in progress is ended here once the transfer exists.
+    tracker::clear_keybutton_queue();
+    tracker::reset_button_state();
 }
 
 int16_t open_system(uint16_t buffer_size, const char* options) {
@@ -191,7 +193,8 @@ int16_t close_connection(bool send) {
             s.connection_state.store(0);
         }
     }
-    // The key and button queue is cleared here once it exists.
+    tracker::clear_keybutton_queue();
+    tracker::reset_button_state();
     s.dummy_mode.store(0);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "link/node_address.h"
 #include "link/packets.h"
 #include "link/wire.h"
+#include "tracker/keys.h"
 
 namespace ocutrax::link {
 
@@ -226,8 +227,15 @@ void dispatch_packet(const node_address& sender, Packet packet) {
         return;
     }
     apply_header_status(packet);
-    // Key and button events, data, camera images and file blocks go to their owners as those
-    // are built; until then a packet of theirs only updates the tracker's status.
+    switch (type) {
+        case packet::key_button:
+            tracker::receive_keybutton(packet);
+            return;
+        default:
+            // Data, camera images and file blocks go to their owners as those are built; until
+            // then a packet of theirs only updates the tracker's status.
+            return;
+    }
 }
 
 }  // namespace ocutrax::link
