@@ -53,6 +53,28 @@ void stop_simulator(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// The experiment window: made, adopted, cleared and saved as a picture, as an experiment does
+// before it draws its stimuli. Headless by default; a real window with OCUTRAX_DISPLAY=sdl.
+void show_experiment_window(const char* picture_path) {
+    platform_set_screen_mode(1024, 768, 32, 60.0);
+    ocutrax_window window = platform_create_window("Ocutrax demo", 0, 0, 1024, 768, nullptr);
+    if (window == nullptr) {
+        std::printf("cannot make the experiment window\n");
+        return;
+    }
+    display_information info{};
+    const int16_t adopted = init_expt_graphics(window, &info);
+    std::printf("experiment window: adopted %d, %dx%d, %d bits, %.1f Hz\n", adopted, info.width,
+                info.height, info.bits_per_pixel, static_cast<double>(info.refresh_rate));
+    clear_window(window, 0x00C0C0C0);  // light grey, red in the low byte
+    wait_for_drawing(window);
+    const int16_t saved = platform_save_picture(window, picture_path);
+    std::printf("experiment window cleared and saved to %s: %s\n", picture_path,
+                saved == 0 ? "done" : "failed");
+    close_expt_graphics();
+    platform_destroy_window(window);
+}
+
 int run() {
     if (open_ocutrax_system(30000, nullptr) == 0) {
         std::printf("cannot open the link system\n");
@@ -140,9 +162,10 @@ int run() {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ocutrax-demo PATH-TO-ocutrax-tracker-sim\n");
+        std::fprintf(stderr, "usage: ocutrax-demo PATH-TO-ocutrax-tracker-sim [PICTURE.png]\n");
         return 2;
     }
+    show_experiment_window(argc > 2 ? argv[2] : "ocutrax-demo-window.png");
     const pid_t simulator = start_simulator(argv[1]);
     if (simulator < 0) {
         std::printf("the simulated tracker did not start\n");
