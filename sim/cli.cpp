@@ -280,6 +280,14 @@ COMMAND LANGUAGE
   4 not connected, 5 not simulated; a text says what was wrong.
 )MAN" + command_summary() +
            R"MAN(
+DATA FILES
+  The tracker keeps its data files in memory. A file holds one line per record, fields
+  separated by tabs: "** OCUTRAX DATA FILE", "** TRACKER name version", "** OPENED time",
+  "MSG time text" for each message received while it is open, "START time a,b,c,d" and
+  "END time" around each recording, "** CLOSED time" (times in ms of the tracker's clock).
+  The transfer's name block gives the path C:\DATA\NAME. A block request outside a transfer
+  is answered with length -1, one past the end of the file with -2.
+
 READ REQUESTS
   Answered with reply subtype 21 (value A 0, or 1 for an unknown name): tracker_name, version,
   mode, display_coords, calibration_points, auto_accept, settle_time, heuristic_filter,

@@ -386,8 +386,10 @@ std::string command_summary() {
   open_data_file 'NAME'              open the data file (only the last path component is kept)
   close_data_file                    close it
   display_user_menu N                user menu N, 1 to 3 (modes 5 to 7)
-  start_file_transfer [NAME]         send the data file (not simulated yet: code 5)
-  abort_file_transfer                end a file transfer
+  start_file_transfer [NAME]         copy a closed data file (the last one when no name is
+                                     given) to the display computer (mode 4): a name block,
+                                     then 512-byte blocks as the display computer asks for them
+  abort_file_transfer                end a file transfer (idle)
   send_camera_image 0x1T W H         camera images (not simulated yet: code 5)
   start_bitmap_transfer G X Y W H    backdrop bitmaps (not simulated yet: code 5)
   stop_bitmap_transfer               end a bitmap transfer

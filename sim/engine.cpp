@@ -563,6 +563,10 @@ void Engine::handle_request(const RequestIn& request, const sockaddr_in& from) {
             reply.value_a = result.code;
             reply.text = result.text;
             send_packet(from, build_reply(reply), false, true);
+            for (auto& packet : after_reply_) {
+                send_packet(from, std::move(packet), true, true);
+            }
+            after_reply_.clear();
             return;
         }
         case request_subtype::read: {
@@ -584,6 +588,9 @@ void Engine::handle_request(const RequestIn& request, const sockaddr_in& from) {
             send_packet(from, build_reply(reply), false, true);
             return;
         }
+        case request_subtype::file_block:
+            handle_block_request(request, from);
+            return;
         default:
             log("ignored: request subtype " + std::to_string(request.subtype) +
                 " is not simulated yet");
@@ -595,6 +602,7 @@ void Engine::handle_message(const MessageIn& message) {
     Message kept{static_cast<std::uint32_t>(now_ms()), message.text};
     if (data_file_.open) {
         data_file_.messages.push_back(kept);
+        files_.message(kept.time_ms, kept.text);
     }
     messages_.push_back(std::move(kept));
 }
@@ -621,8 +629,60 @@ void Engine::handle_key(const KeyIn& key, const sockaddr_in& from) {
     }
 }
 
-// ---- Modes
-// ---------------------------------------------------------------------------------------
+// ---- The data file transfer ---------------------------------------------------------------------
+
+// The tracker's own codes in a block's negative length.
+namespace {
+constexpr std::int16_t transfer_not_active = -1;
+constexpr std::int16_t offset_past_the_end = -2;
+}  // namespace
+
+Engine::Result Engine::start_transfer(const std::string& asked) {
+    if (recording_) {
+        return {command_wrong_mode, "stop recording first"};
+    }
+    const std::string name = asked.empty() ? files_.last_name() : asked;
+    if (name.empty()) {
+        return {command_wrong_mode, "no data file to transfer"};
+    }
+    if (files_.is_open() && name == data_file_.name) {
+        return {command_wrong_mode, "close the data file first"};
+    }
+    auto bytes = files_.contents(name);
+    if (!bytes) {
+        return {command_wrong_mode, "no data file named " + name};
+    }
+    leave_activity(false);
+    transfer_ = Transfer{name, std::move(*bytes)};
+    enter_mode(Mode::file_transfer);
+    // The name block opens the transfer with the file's size and its path on the tracker.
+    after_reply_.push_back(
+        build_name_block(static_cast<std::uint32_t>(transfer_->bytes.size()), "C:\\DATA\\" + name));
+    return {};
+}
+
+void Engine::handle_block_request(const RequestIn& request, const sockaddr_in& from) {
+    if (!is_peer(from)) {
+        log("ignored: block request from a display computer that is not connected");
+        return;
+    }
+    const std::uint32_t offset = request.argument;
+    std::vector<std::uint8_t> block;
+    if (!transfer_) {
+        block = build_file_block(offset, transfer_not_active, {});
+    } else if (offset > transfer_->bytes.size()) {
+        block = build_file_block(offset, offset_past_the_end, {});
+    } else {
+        const std::size_t count =
+            std::min<std::size_t>(max_file_block, transfer_->bytes.size() - offset);
+        block = build_file_block(
+            offset, static_cast<std::int16_t>(count),
+            std::span<const std::uint8_t>(transfer_->bytes.data() + offset, count));
+    }
+    send_packet(from, std::move(block), true, true);
+}
+
+// ---- Modes --------------------------------------------------------------------------------------
 
 void Engine::enter_mode(Mode mode) {
     mode_ = mode;
@@ -653,6 +713,7 @@ void Engine::leave_activity(bool by_key) {
     if (playback_end_) {
         stop_playback();
     }
+    transfer_.reset();
 }
 
 void Engine::menu_key(std::uint16_t code) {
@@ -834,6 +895,7 @@ void Engine::start_recording(const std::vector<long>& flags) {
     r.start_ms = now_ms();
     r.flags = flags;
     recording_ = r;
+    files_.recording_started(static_cast<std::uint32_t>(r.start_ms), flags);
     const bool link = flags.size() == 4 && (flags[2] != 0 || flags[3] != 0);
     enter_mode(link ? Mode::recording : Mode::recording_file_only);
 }
@@ -842,6 +904,7 @@ void Engine::stop_recording() {
     Recording r = *recording_;
     recording_.reset();
     r.end_ms = now_ms();
+    files_.recording_ended(static_cast<std::uint32_t>(r.end_ms));
     recordings_.push_back(std::move(r));
 }
 
@@ -950,6 +1013,8 @@ Engine::Result Engine::execute(const Command& c) {
                 return {command_wrong_mode, "stop recording first"};
             }
             data_file_ = DataFileState{true, c.text, {}};
+            files_.open(c.text, options_.name + " " + options_.version_text,
+                        static_cast<std::uint32_t>(now_ms()));
             return {command_ok, "data file " + c.text + " opened"};
         case Verb::close_data_file:
             if (recording_) {
@@ -959,20 +1024,26 @@ Engine::Result Engine::execute(const Command& c) {
                 return {command_ok, "no data file was open"};
             }
             data_file_.open = false;
+            files_.close(static_cast<std::uint32_t>(now_ms()));
             return {command_ok, "data file " + data_file_.name + " closed"};
         case Verb::display_user_menu:
             leave_activity(false);
             enter_mode(static_cast<Mode>(4 + c.numbers[0]));
             return {};
         case Verb::start_file_transfer:
-            return {command_unavailable, "file transfer is not simulated yet"};
+            return start_transfer(c.text);
         case Verb::send_camera_image:
             return {command_unavailable, "camera images are not simulated yet"};
         case Verb::start_bitmap_transfer:
             return {command_unavailable, "bitmap transfer is not simulated yet"};
         case Verb::abort_file_transfer:
+            if (transfer_) {
+                transfer_.reset();
+                enter_mode(Mode::idle);
+            }
+            return {};
         case Verb::stop_bitmap_transfer:
-            return {};  // nothing of the kind runs, so there is nothing to end
+            return {};  // no bitmap transfer runs, so there is nothing to end
         case Verb::display_coords:
             display_ = {
                 static_cast<std::int16_t>(c.numbers[0]), static_cast<std::int16_t>(c.numbers[1]),
@@ -1044,8 +1115,7 @@ std::string Engine::read_variable(const std::string& name, bool* known) {
     return {};
 }
 
-// ---- Sending
-// -------------------------------------------------------------------------------------
+// ---- Sending ------------------------------------------------------------------------------------
 
 HeaderState Engine::header() const {
     HeaderState h;
@@ -1150,7 +1220,7 @@ void Engine::transmit(Outgoing& p) {
     log(line);
 }
 
-// ---- Settings, operator actions, observation -------------------------------------------------
+// ---- Settings, operator actions, observation ----------------------------------------------------
 
 void Engine::set_silent(bool on) {
     std::lock_guard lock(mutex_);
@@ -1328,6 +1398,16 @@ std::uint32_t Engine::clock_ms() const {
 std::uint16_t Engine::button_states() const {
     std::lock_guard lock(mutex_);
     return buttons_;
+}
+
+void Engine::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    files_.store(name, std::move(bytes));
+}
+
+std::optional<std::vector<std::uint8_t>> Engine::file(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return files_.contents(name);
 }
 
 void Engine::clear_received() {

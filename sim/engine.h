@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command_language.h"
+#include "data_file.h"
 #include "packets.h"
 #include "targets.h"
 #include "tracker_sim.h"
@@ -69,6 +70,8 @@ class Engine {
     std::uint32_t clock_ms() const;
     std::uint16_t button_states() const;
     void clear_received();
+    void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
+    std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
 
   private:
     enum class TargetKind { calibration, validation, drift_correction };
@@ -97,6 +100,10 @@ class Engine {
         std::uint16_t code = command_ok;
         std::string text;
     };
+    struct Transfer {
+        std::string name;
+        std::vector<std::uint8_t> bytes;  // the file as it was when the transfer started
+    };
 
     // The thread.
     void run();
@@ -114,6 +121,8 @@ class Engine {
     void handle_request(const RequestIn& request, const sockaddr_in& from);
     void handle_message(const MessageIn& message);
     void handle_key(const KeyIn& key, const sockaddr_in& from);
+    void handle_block_request(const RequestIn& request, const sockaddr_in& from);
+    Result start_transfer(const std::string& name);
     Result execute(const Command& command);
     std::string read_variable(const std::string& name, bool* known);
 
@@ -201,6 +210,10 @@ class Engine {
     std::vector<Message> messages_;
     std::vector<CommandRecord> commands_;
     DataFileState data_file_;
+    DataFiles files_;
+    std::optional<Transfer> transfer_;
+    // Packets a command makes that must follow its reply (the name block of a transfer).
+    std::vector<std::vector<std::uint8_t>> after_reply_;
     std::vector<Outgoing> pending_;
 };
 

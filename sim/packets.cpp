@@ -259,6 +259,29 @@ std::vector<std::uint8_t> build_key(std::uint16_t code, std::uint16_t modifier, 
     return out.take();
 }
 
+std::vector<std::uint8_t> build_file_block(std::uint32_t offset, std::int16_t length,
+                                           std::span<const std::uint8_t> data) {
+    const std::size_t count = length > 0 ? std::min<std::size_t>(data.size(), max_file_block) : 0;
+    ByteWriter out(28 + count);
+    out.u8(0, packet_type::file_block);
+    out.u32(20, offset);
+    out.u16(24, static_cast<std::uint16_t>(length));
+    for (std::size_t i = 0; i < count; ++i) {
+        out.u8(28 + i, data[i]);
+    }
+    return out.take();
+}
+
+std::vector<std::uint8_t> build_name_block(std::uint32_t size, std::string_view path) {
+    const std::string text = cut(path, max_datagram - 29);
+    ByteWriter out(28 + text.size() + 1);
+    out.u8(0, packet_type::file_block);
+    out.u32(20, size);
+    out.u16(24, static_cast<std::uint16_t>(name_block_length));
+    out.text(28, text);
+    return out.take();
+}
+
 std::string describe_packet(std::span<const std::uint8_t> bytes) {
     const ByteReader in(bytes);
     std::uint8_t type = 0;
@@ -343,6 +366,22 @@ std::string describe_packet(std::span<const std::uint8_t> bytes) {
                           "key code 0x%04x, modifier 0x%04x, state %d, button %u [mode %u%s]",
                           k.code, k.modifier, k.state, k.button, mode,
                           changing ? ", changing" : "");
+            break;
+        }
+        case packet_type::file_block: {
+            std::uint32_t offset = 0;
+            std::uint16_t length = 0;
+            in.u32(20, &offset);
+            in.u16(24, &length);
+            const auto signed_length = static_cast<std::int16_t>(length);
+            if (signed_length == name_block_length) {
+                bool terminated = false;
+                std::snprintf(line, sizeof line, "file name block \"%s\", size %u",
+                              printable(in.text(28, max_datagram, &terminated)).c_str(), offset);
+            } else {
+                std::snprintf(line, sizeof line, "file block at %u, length %d [mode %u]", offset,
+                              signed_length, mode);
+            }
             break;
         }
         default:

@@ -151,6 +151,15 @@ std::vector<std::uint8_t> build_reply(const ReplyOut& reply);
 std::vector<std::uint8_t> build_key(std::uint16_t code, std::uint16_t modifier, std::int8_t state,
                                     std::uint8_t button, std::uint32_t time_ms);
 
+// A file-transfer block (type 7): length 0 to 512 with that many bytes of the file at offset,
+// or a negative length (an error code ending the transfer) with no data.
+std::vector<std::uint8_t> build_file_block(std::uint32_t offset, std::int16_t length,
+                                           std::span<const std::uint8_t> data);
+// The name block that opens a transfer: the file's size and its name on the tracker.
+std::vector<std::uint8_t> build_name_block(std::uint32_t size, std::string_view path);
+inline constexpr std::int16_t name_block_length = 999;
+inline constexpr std::size_t max_file_block = 512;
+
 // One line describing a packet, for the readable log.
 std::string describe_packet(std::span<const std::uint8_t> bytes);
 

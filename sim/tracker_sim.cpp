@@ -110,4 +110,11 @@ void Simulator::clear_received() {
     engine_->clear_received();
 }
 
+void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {
+    engine_->store_file(name, std::move(bytes));
+}
+std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name) const {
+    return engine_->file(name);
+}
+
 }  // namespace ocutrax_sim

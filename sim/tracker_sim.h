@@ -167,6 +167,12 @@ class Simulator {
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
 
+    // ---- Data files ----------------------------------------------------------------------------
+    // The tracker keeps its data files in memory; a display computer copies them with the file
+    // transfer. A test can store a file of its own making (it becomes the last data file).
+    void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
+    std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+
   private:
     std::unique_ptr<Engine> engine_;
 };

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"display_coords = 0 0 799 599", 0}, CommandCase{"calibration_points = 5", 0},
         // Not possible now, or not simulated: a code and a reason.
         CommandCase{"accept_target_fixation", 3}, CommandCase{"apply_last_drift_correction 1.0", 3},
-        CommandCase{"start_playback", 3}, CommandCase{"start_file_transfer ", 5},
+        CommandCase{"start_playback", 3}, CommandCase{"start_file_transfer ", 3},
         CommandCase{"send_camera_image 0x13 192 160", 5},
         CommandCase{"start_bitmap_transfer 0 0 0 640 480", 5},
         // Unknown or malformed.
@@ -105,7 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"start_recording break data = 1,1,1", 2},
         CommandCase{"start_recording break data = 1,2,1,1", 2}, CommandCase{"open_data_file ''", 2},
         CommandCase{"display_user_menu 4", 2}, CommandCase{"calibration_points = 7", 2},
-        CommandCase{"display_coords = 10 0 5 100", 2}));
+        CommandCase{"display_coords = 10 0 5 100", 2}),
+    [](const auto& test_case) {
+        std::string name = "code" + std::to_string(test_case.param.code) + "_";
+        for (const char* c = test_case.param.text; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name + "_" + std::to_string(test_case.index);
+    });
 
 TEST_F(Requests, CommandsAndReadsFromANodeThatIsNotConnectedAreRefused) {
     start();

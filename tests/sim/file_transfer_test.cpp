@@ -1,0 +1,113 @@
+// The data file: what the tracker writes into it and how a display computer copies it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim_fixture.h"
+
+namespace sim_test {
+namespace {
+
+using ocutrax_sim::Mode;
+
+class FileTransfer : public SimTest {
+  protected:
+    // Asks for the block at offset and returns (length, data).
+    std::pair<int, Bytes> block(std::uint32_t offset) {
+        Bytes request = request_packet(60, 700 + offset, "");
+        request[20] = static_cast<std::uint8_t>(offset >> 24);
+        request[21] = static_cast<std::uint8_t>(offset >> 16);
+        request[22] = static_cast<std::uint8_t>(offset >> 8);
+        request[23] = static_cast<std::uint8_t>(offset);
+        display.send(request);
+        const auto d = display.expect(7);
+        if (!d) {
+            ADD_FAILURE() << "no block for offset " << offset;
+            return {0, {}};
+        }
+        EXPECT_EQ(be32(d->bytes, 20), offset);
+        const int length = static_cast<std::int16_t>(be16(d->bytes, 24));
+        Bytes data(d->bytes.begin() + 28, d->bytes.end());
+        return {length, data};
+    }
+};
+
+TEST_F(FileTransfer, A1300ByteFileComesAsTwoFullBlocksAndAShortOne) {
+    start_connected();
+    Bytes file(1300);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        file[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    sim->store_file("big.trk", file);
+    EXPECT_EQ(ok("start_file_transfer big.trk").mode, 4);
+    const auto name = display.expect(7);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(static_cast<std::int16_t>(be16(name->bytes, 24)), 999);
+    EXPECT_EQ(be32(name->bytes, 20), 1300u);
+    EXPECT_EQ(text_at(name->bytes, 28, 200), "C:\\DATA\\big.trk");
+
+    Bytes copy;
+    for (const std::uint32_t offset : {0u, 512u, 1024u}) {
+        const auto [length, data] = block(offset);
+        EXPECT_EQ(length, offset < 1024 ? 512 : 276);
+        ASSERT_EQ(data.size(), static_cast<std::size_t>(length));
+        copy.insert(copy.end(), data.begin(), data.end());
+    }
+    EXPECT_EQ(copy, file);
+    // A repeated request is served again; at the end an empty block, past it an error.
+    EXPECT_EQ(block(512).first, 512);
+    EXPECT_EQ(block(1300).first, 0);
+    EXPECT_EQ(block(1301).first, -2);
+    ok("abort_file_transfer");
+    EXPECT_TRUE(sim->wait_for_mode(Mode::idle, 1000ms));
+    EXPECT_EQ(block(0).first, -1);
+}
+
+TEST_F(FileTransfer, TheDataFileRecordsMessagesAndRecordingsAndIsCopiedOnceClosed) {
+    start_connected();
+    ok("open_data_file 'run1.trk'");
+    display.send(message_packet(1, "TRIALID 1"));
+    EXPECT_TRUE(display.time_request());  // the message has been taken in
+    ok("start_recording break data =  1,1,0,0 ");
+    ok("set_idle_mode");
+    EXPECT_EQ(display.command("start_file_transfer run1.trk")->a, 3);  // still open
+    ok("close_data_file");
+    display.send(message_packet(2, "after the file"));
+    EXPECT_TRUE(display.time_request());
+
+    const auto contents = sim->file("run1.trk");
+    ASSERT_TRUE(contents);
+    const std::string text(contents->begin(), contents->end());
+    EXPECT_EQ(
+        text.rfind("** OCUTRAX DATA FILE\n** TRACKER OcutraxSim OCUTRAX 4.2.0 (simulated)\n", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("\nMSG\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tTRIALID 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nSTART\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t1,1,0,0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nEND\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n** CLOSED "), std::string::npos) << text;
+    EXPECT_EQ(text.find("after the file"), std::string::npos) << text;
+
+    // Without a name the last data file is sent.
+    ok("start_file_transfer ");
+    const auto name = display.expect(7);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(be32(name->bytes, 20), contents->size());
+    const auto [length, data] = block(0);
+    EXPECT_EQ(data, *contents);
+    EXPECT_EQ(length, static_cast<int>(contents->size()));
+}
+
+TEST_F(FileTransfer, StartIsRefusedWithoutSuchAFile) {
+    start_connected();
+    EXPECT_EQ(display.command("start_file_transfer ")->a, 3);
+    const auto r = display.command("start_file_transfer nothing.trk");
+    EXPECT_EQ(r->a, 3);
+    EXPECT_EQ(r->text, "no data file named nothing.trk");
+    EXPECT_FALSE(display.expect(7, -1, 100ms));
+}
+
+}  // namespace
+}  // namespace sim_test
