@@ -174,6 +174,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                 return out;
             }
             o.auto_accept_ms = static_cast<std::uint32_t>(n);
+        } else if (a == "--loss-percent") {
+            if (!number(100, &n)) {
+                return out;
+            }
+            o.loss_percent = static_cast<unsigned>(n);
         } else if (a == "--reply-delay-ms") {
             if (!number(60000, &n)) {
                 return out;
@@ -232,7 +237,10 @@ OPTIONS
   --settle-ms N           how long a mode change keeps the mode-change flag raised (30)
   --auto-accept-ms N      accept each target after N ms of simulated fixation (0: wait for an
                           accept)
-  --reply-delay-ms N      answer commands and read requests N ms late
+  --reply-delay-ms N      answer commands, read requests, time requests and file blocks N ms
+                          late
+  --loss-percent N        lose each packet it sends with a chance of N % (a fixed seed, so
+                          runs repeat)
   --log FILE              write a readable line for every packet received and sent; - writes
                           to standard error
   --help                  show this page

@@ -95,6 +95,9 @@ std::string check_options(const Options& o) {
         return "the version text's ninth character must not be a space (that marks a "
                "first-generation tracker; use the first-generation switch instead)";
     }
+    if (o.loss_percent > 100) {
+        return "the loss is a percentage from 0 to 100";
+    }
     if (o.settle_ms > 60000 || o.auto_accept_ms > 60000) {
         return "settling and fixation times are at most 60000 ms";
     }
@@ -1212,6 +1215,10 @@ void Engine::transmit(Outgoing& p) {
         log(line + " -- lost (fault)");
         return;
     }
+    if (options_.loss_percent > 0 && loss_random_() % 100 < options_.loss_percent) {
+        log(line + " -- lost (loss fault)");
+        return;
+    }
     std::string error;
     if (p.via == nullptr || !p.via->is_open() || !p.via->send_to(p.to, p.bytes, &error)) {
         log(line + " -- not sent: " + error);
@@ -1268,6 +1275,11 @@ void Engine::set_reply_delay_ms(std::uint32_t ms) {
 void Engine::drop_next_packets(unsigned n) {
     std::lock_guard lock(mutex_);
     drop_count_ = n;
+}
+
+void Engine::set_loss_percent(unsigned percent) {
+    std::lock_guard lock(mutex_);
+    options_.loss_percent = std::min(percent, 100u);
 }
 
 void Engine::set_next_calibration_result(std::uint16_t code) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -46,6 +47,7 @@ class Engine {
     void set_auto_accept_ms(std::uint32_t ms);
     void set_reply_delay_ms(std::uint32_t ms);
     void drop_next_packets(unsigned n);
+    void set_loss_percent(unsigned percent);
     void set_next_calibration_result(std::uint16_t code);
     void set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19);
 
@@ -178,6 +180,7 @@ class Engine {
     // Faults and settings.
     std::uint32_t reply_delay_ms_ = 0;
     unsigned drop_count_ = 0;
+    std::minstd_rand loss_random_{589};
     std::optional<std::uint16_t> next_calibration_result_;
     std::optional<HeaderState> status_override_;
 

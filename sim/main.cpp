@@ -1,7 +1,10 @@
 // ocutrax-tracker-sim: the simulated tracker as a program. See --help.
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -57,21 +60,37 @@ int main(int argc, char** argv) {
               << command_line.options.port << " as \"" << command_line.options.name << "\""
               << std::endl;
 
-    // The operator console: it ends at the end of standard input, the tracker does not (a
-    // tracker started with no input keeps running until it is told to stop).
-    std::thread console([&simulator] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const std::string answer = console_line(simulator, line);
-            if (!answer.empty()) {
-                std::cout << answer << std::endl;
+    // The operator console reads standard input until it ends or the tracker stops; its end
+    // does not stop the tracker (one started with no input keeps running until told to stop).
+    std::atomic<bool> stopping{false};
+    std::thread console([&simulator, &stopping] {
+        std::string pending;
+        char chunk[512];
+        while (!stopping.load()) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n <= 0) {
+                return;
+            }
+            pending.append(chunk, static_cast<std::size_t>(n));
+            std::size_t end = 0;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                const std::string answer = console_line(simulator, pending.substr(0, end));
+                pending.erase(0, end + 1);
+                if (!answer.empty()) {
+                    std::cout << answer << std::endl;
+                }
             }
         }
     });
-    console.detach();
 
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    stopping = true;
+    console.join();
     simulator.stop();
     std::cout << "ocutrax-tracker-sim: stopped" << std::endl;
     return 0;

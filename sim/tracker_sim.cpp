@@ -43,6 +43,9 @@ void Simulator::set_reply_delay_ms(std::uint32_t ms) {
 void Simulator::drop_next_packets(unsigned n) {
     engine_->drop_next_packets(n);
 }
+void Simulator::set_loss_percent(unsigned percent) {
+    engine_->set_loss_percent(percent);
+}
 void Simulator::set_next_calibration_result(std::uint16_t code) {
     engine_->set_next_calibration_result(code);
 }

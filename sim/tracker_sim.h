@@ -71,6 +71,7 @@ struct Options {
     bool busy = false;                 // refuse connections of subtype 1 (130)
     std::uint32_t settle_ms = 30;      // how long the mode-change flag stays raised
     std::uint32_t auto_accept_ms = 0;  // non-zero: targets are accepted after this fixation time
+    unsigned loss_percent = 0;         // chance that a packet it sends is lost
     std::ostream* log = nullptr;       // readable log of every packet received and sent
 };
 
@@ -126,10 +127,14 @@ class Simulator {
     void set_first_generation(bool first_generation);
     void set_settle_ms(std::uint32_t ms);
     void set_auto_accept_ms(std::uint32_t ms);  // 0: targets wait for an accept
-    // Answers to commands and read requests leave this much later (the others at once).
+    // Answers to requests (commands, reads, time, file blocks) leave this much later; packets
+    // the tracker sends of its own accord leave at once.
     void set_reply_delay_ms(std::uint32_t ms);
     // The next n packets the simulator would send are lost.
     void drop_next_packets(unsigned n);
+    // From now on each packet it sends is lost with this chance (0 to 100 %). The losses follow
+    // a fixed seed, so a run repeats.
+    void set_loss_percent(unsigned percent);
     // The result code of the next calibration, validation or drift correction that completes.
     void set_next_calibration_result(std::uint16_t code);
     // Header fields the display computer copies into its data status record: the status words

@@ -35,7 +35,9 @@ TEST(CommandLine, ReadsEveryOption) {
                                        "20",
                                        "--no-broadcast",
                                        "--log",
-                                       "-"});
+                                       "-",
+                                       "--loss-percent",
+                                       "5"});
     ASSERT_EQ(c.error, "");
     EXPECT_EQ(c.options.address, "127.0.0.9");
     EXPECT_EQ(c.options.port, 1589);
@@ -51,6 +53,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.options.auto_accept_ms, 700u);
     EXPECT_EQ(c.reply_delay_ms, 20u);
     EXPECT_EQ(c.log_path, "-");
+    EXPECT_EQ(c.options.loss_percent, 5u);
 }
 
 TEST(CommandLine, RefusesBadArgumentsWithAReason) {
@@ -64,7 +67,8 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--version-text", "v1"},
                                                        {"--address", "localhost"},
                                                        {"--name", std::string(40, 'x')},
-                                                       {"--settle-ms", "60001"}};
+                                                       {"--settle-ms", "60001"},
+                                                       {"--loss-percent", "101"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -88,6 +92,7 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--auto-accept-ms",
                              "--reply-delay-ms",
                              "--no-broadcast",
+                             "--loss-percent",
                              "KEY MAP",
                              "set_idle_mode",
                              "start_drift_correction",

@@ -158,6 +158,18 @@ TEST_F(Requests, DroppedPacketsAreLostThenAnsweringResumes) {
     display.send(request_packet(40, 1, ""));
     EXPECT_FALSE(display.expect(3, 40, 200ms));
     EXPECT_TRUE(display.time_request());
+
+    // A loss rate loses about that share of the answers.
+    sim->set_loss_percent(50);
+    int answered = 0;
+    for (std::uint32_t n = 100; n < 300; ++n) {
+        display.send(request_packet(40, n, ""));
+        answered += display.expect(3, 40, 50ms).has_value() ? 1 : 0;
+    }
+    EXPECT_GT(answered, 60);
+    EXPECT_LT(answered, 140);
+    sim->set_loss_percent(0);
+    EXPECT_TRUE(display.time_request());
 }
 
 TEST_F(Requests, ReadRequestsAnswerTheDocumentedVariables) {
