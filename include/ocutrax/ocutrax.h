@@ -482,8 +482,8 @@ OCUTRAX_API ocutrax_window platform_create_window(const char* title, int32_t lef
 /* Destroys a window and the windows it owns: 0, or -1 for a handle that is not a window. */
 OCUTRAX_API int16_t platform_destroy_window(ocutrax_window window);
 /* Posts a message to a window's thread (NULL: to the calling thread): 0, or -1. */
-OCUTRAX_API int16_t platform_post_message(ocutrax_window window, uint32_t message,
-                                          uintptr_t wparam, intptr_t lparam);
+OCUTRAX_API int16_t platform_post_message(ocutrax_window window, uint32_t message, uintptr_t wparam,
+                                          intptr_t lparam);
 /* Takes (remove non-zero) or looks at the oldest message of the calling thread in first..last
  * (0, 0: any) without waiting: 1 when one was found, else 0. */
 OCUTRAX_API int16_t platform_peek_message(ocutrax_message* message, uint32_t first, uint32_t last,
@@ -568,8 +568,8 @@ OCUTRAX_API uint16_t ocutrax_last_button_press(uint32_t* time);
 OCUTRAX_API uint16_t translate_key_message(uint32_t message, uintptr_t wparam, intptr_t lparam);
 /* Queues the key of a keyboard message: 0 not WM_KEYDOWN or WM_CHAR, 1 no key code, else the
  * code. Window procedures pass their key messages here. */
-OCUTRAX_API uint16_t process_key_messages(ocutrax_window window, uint32_t message,
-                                          uintptr_t wparam, intptr_t lparam);
+OCUTRAX_API uint16_t process_key_messages(ocutrax_window window, uint32_t message, uintptr_t wparam,
+                                          intptr_t lparam);
 /* Pumps only keyboard messages into the key queue; returns break_pressed(). */
 OCUTRAX_API int16_t key_message_pump(void);
 /* Pumps every message of the thread (routing to the dialog, if given); returns break_pressed().
