@@ -74,12 +74,12 @@ ocutrax_window platform_create_window(const char* title, int32_t left, int32_t t
         if (width <= 0 || height <= 0) {
             return static_cast<ocutrax_window>(nullptr);
         }
-        WindowSpec spec;
-        spec.title = title ? title : "";
-        spec.rect = Rect{left, top, left + width, top + height};
-        spec.proc = proc ? application_proc : nullptr;
+        WindowSpec params;
+        params.title = title ? title : "";
+        params.rect = Rect{left, top, left + width, top + height};
+        params.proc = proc ? application_proc : nullptr;
         proc_being_created = proc;
-        WindowId id = create_window(spec);
+        WindowId id = create_window(params);
         proc_being_created = nullptr;
         return handle_of_window(id);
     });

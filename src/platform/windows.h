@@ -23,7 +23,7 @@ struct WindowSpec {
 
 // Creates a window owned by the calling thread; a visible one becomes the foreground window.
 // The procedure (if any) receives msg::create before this returns.
-WindowId create_window(const WindowSpec& spec);
+WindowId create_window(const WindowSpec& params);
 // Sends msg::destroy to the procedure, then removes the window and every window it owns.
 // Returns false if the handle is not a window.
 bool destroy_window(WindowId window);

@@ -25,7 +25,7 @@ detail::WindowRecord* find(World& w, WindowId window) {
 // The frontmost visible window, which takes the foreground when the old one goes away.
 WindowId front_visible(World& w) {
     for (WindowId id : w.z_order) {
-        if (w.windows[id].spec.visible) {
+        if (w.windows[id].params.visible) {
             return id;
         }
     }
@@ -39,23 +39,23 @@ void raise(World& w, WindowId window) {
 
 }  // namespace
 
-WindowId create_window(const WindowSpec& spec) {
+WindowId create_window(const WindowSpec& params) {
     World& w = world();
     WindowId id;
     {
         std::lock_guard lock(w.mutex);
-        if (spec.owner != no_window && !find(w, spec.owner)) {
+        if (params.owner != no_window && !find(w, params.owner)) {
             return no_window;
         }
         id = w.next_window++;
-        w.windows[id] = detail::WindowRecord{spec, current_thread()};
+        w.windows[id] = detail::WindowRecord{params, current_thread()};
         raise(w, id);
-        if (spec.visible) {
+        if (params.visible) {
             w.foreground = id;
         }
     }
-    if (spec.proc) {
-        spec.proc(id, msg::create, 0, 0);
+    if (params.proc) {
+        params.proc(id, msg::create, 0, 0);
     }
     return id;
 }
@@ -70,9 +70,9 @@ bool destroy_window(WindowId window) {
         if (!rec) {
             return false;
         }
-        proc = rec->spec.proc;
+        proc = rec->params.proc;
         for (auto& [id, r] : w.windows) {
-            if (r.spec.owner == window) {
+            if (r.params.owner == window) {
                 owned.push_back(id);
             }
         }
@@ -105,7 +105,7 @@ bool window_rect(WindowId window, Rect& rect) {
     if (!rec) {
         return false;
     }
-    rect = rec->spec.rect;
+    rect = rec->params.rect;
     return true;
 }
 
@@ -116,7 +116,7 @@ bool move_window(WindowId window, const Rect& rect) {
     if (!rec) {
         return false;
     }
-    rec->spec.rect = rect;
+    rec->params.rect = rect;
     return true;
 }
 
@@ -124,7 +124,7 @@ bool is_visible(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     auto* rec = find(w, window);
-    return rec && rec->spec.visible;
+    return rec && rec->params.visible;
 }
 
 bool show_window(WindowId window, bool show) {
@@ -134,8 +134,8 @@ bool show_window(WindowId window, bool show) {
     if (!rec) {
         return false;
     }
-    bool was = rec->spec.visible;
-    rec->spec.visible = show;
+    bool was = rec->params.visible;
+    rec->params.visible = show;
     if (show && w.foreground == no_window) {
         w.foreground = window;
     }
@@ -149,7 +149,7 @@ bool is_enabled(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     auto* rec = find(w, window);
-    return rec && rec->spec.enabled;
+    return rec && rec->params.enabled;
 }
 
 bool enable_window(WindowId window, bool enable) {
@@ -159,8 +159,8 @@ bool enable_window(WindowId window, bool enable) {
     if (!rec) {
         return false;
     }
-    bool was_disabled = !rec->spec.enabled;
-    rec->spec.enabled = enable;
+    bool was_disabled = !rec->params.enabled;
+    rec->params.enabled = enable;
     return was_disabled;
 }
 
@@ -168,21 +168,21 @@ WindowId window_owner(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     auto* rec = find(w, window);
-    return rec ? rec->spec.owner : no_window;
+    return rec ? rec->params.owner : no_window;
 }
 
 bool is_dialog_window(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     auto* rec = find(w, window);
-    return rec && rec->spec.dialog;
+    return rec && rec->params.dialog;
 }
 
 WindowProc window_proc(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     auto* rec = find(w, window);
-    return rec ? rec->spec.proc : nullptr;
+    return rec ? rec->params.proc : nullptr;
 }
 
 ThreadKey window_thread(WindowId window) {
@@ -196,7 +196,7 @@ std::string window_title(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);
     auto* rec = find(w, window);
-    return rec ? rec->spec.title : std::string{};
+    return rec ? rec->params.title : std::string{};
 }
 
 WindowId foreground_window() {
@@ -213,7 +213,7 @@ bool bring_window_to_top(WindowId window) {
         return false;
     }
     raise(w, window);
-    if (rec->spec.visible) {
+    if (rec->params.visible) {
         w.foreground = window;
     }
     return true;

@@ -14,7 +14,7 @@
 namespace ocutrax::platform::detail {
 
 struct WindowRecord {
-    WindowSpec spec;
+    WindowSpec params;
     ThreadKey thread = 0;
 };
 
