@@ -469,6 +469,9 @@ void Engine::handle_control(const ControlIn& control, const sockaddr_in& from) {
 
 void Engine::accept_connection(std::uint8_t subtype, const sockaddr_in& from) {
     if (subtype == control_subtype::connect_listener) {
+        if (is_peer(from)) {
+            drop_peer();  // the controlling display computer becomes a listener
+        }
         if (!is_listener(from)) {
             if (listeners_.size() >= max_listeners) {
                 listeners_.erase(listeners_.begin());  // the oldest listener gives way

@@ -115,6 +115,20 @@ TEST_F(Connection, AnotherDisplayComputerIsRefusedWhenAskingUnlessBusyAndTakesOv
     EXPECT_EQ(sim->peer(), "127.0.0.1:" + std::to_string(second.port()));
 }
 
+TEST_F(Connection, ListenersFollowTheTrackerWithoutControllingIt) {
+    start_connected();
+    DisplayClient listener;
+    ASSERT_EQ(listener.connect(3)->bytes[20], 129);
+    EXPECT_EQ(sim->peer(), "127.0.0.1:" + std::to_string(display.port()));
+    // Both see the tracker's notices; only the connected one may command it.
+    ok("setup_menu_mode");
+    EXPECT_TRUE(listener.reply(1));
+    EXPECT_EQ(listener.command("set_idle_mode")->a, 4);
+    // The controlling display computer may turn into a listener; then nobody controls.
+    ASSERT_EQ(display.connect(3)->bytes[20], 129);
+    EXPECT_FALSE(sim->connected());
+}
+
 TEST_F(Connection, SilentTrackerReceivesButNeverAnswers) {
     Options o = fast();
     o.silent = true;
