@@ -1,6 +1,8 @@
 // The simulated tracker's engine: its sockets, its thread and all of its state. Simulator (the
 // public interface) forwards to it. One mutex guards everything; the thread takes it for each
-// datagram and each timer, the public calls for each action or observation.
+// datagram and each timer, the public calls for each action or observation. Its parts live in
+// engine.cpp (thread, receiving, sending), engine_modes.cpp, engine_commands.cpp and
+// engine_api.cpp.
 #pragma once
 
 #include <netinet/in.h>
