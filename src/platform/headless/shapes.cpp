@@ -77,7 +77,11 @@ bool fill_rect(DcId dc, const Rect& rect, ObjectId brush_id) {
     return true;
 }
 
-bool rectangle(DcId dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+// The common frame of the outlined shapes: the context and its pen and brush looked up under the
+// lock, the box normalised, and the Windows rule that without a pen the shape ends one pixel
+// short on the right and bottom. The body draws into the box that is left, if it is not empty.
+template <typename Body>
+bool draw_shape(DcId dc, int32_t left, int32_t top, int32_t right, int32_t bottom, Body body) {
     Gdi& g = gdi_tables();
     std::lock_guard lock(g.mutex);
     Dc* d = find_dc(g, dc);
@@ -89,80 +93,72 @@ bool rectangle(DcId dc, int32_t left, int32_t top, int32_t right, int32_t bottom
     normalise(left, right);
     normalise(top, bottom);
     if (!p.outline) {
-        // Without a pen there is no border pixel: the interior ends one pixel short.
         right -= 1;
         bottom -= 1;
     }
-    if (right <= left || bottom <= top) {
-        return true;
-    }
-    int w = p.outline ? p.width : 0;
-    for (int32_t y = top; y < bottom; ++y) {
-        bool edge_row = y < top + w || y >= bottom - w;
-        if (edge_row) {
-            span(c, y, left, right, p.outline_value);
-            continue;
-        }
-        if (w > 0) {
-            span(c, y, left, left + w, p.outline_value);
-            span(c, y, right - w, right, p.outline_value);
-        }
-        if (p.fill) {
-            span(c, y, left + w, right - w, p.fill_value);
-        }
+    if (right > left && bottom > top) {
+        body(c, p, left, top, right, bottom);
     }
     return true;
 }
 
-bool ellipse(DcId dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    Gdi& g = gdi_tables();
-    std::lock_guard lock(g.mutex);
-    Dc* d = find_dc(g, dc);
-    Canvas c;
-    Paint p;
-    if (!d || !canvas_of(g, *d, c) || !paint_of(g, *d, c, p)) {
-        return false;
-    }
-    normalise(left, right);
-    normalise(top, bottom);
-    if (!p.outline) {
-        right -= 1;
-        bottom -= 1;
-    }
-    if (right <= left || bottom <= top) {
-        return true;
-    }
-    // A pixel belongs to the ellipse when its centre lies inside the ellipse inscribed in the
-    // box; it belongs to the outline when it is inside but not inside the ellipse shrunk by the
-    // pen's width.
-    double cx = (left + right) / 2.0;
-    double cy = (top + bottom) / 2.0;
-    double rx = (right - left) / 2.0;
-    double ry = (bottom - top) / 2.0;
-    int w = p.outline ? p.width : 0;
-    double irx = rx - w;
-    double iry = ry - w;
-    auto inside = [](double x, double y, double ax, double ay) {
-        if (ax <= 0 || ay <= 0) {
-            return false;
-        }
-        return (x * x) / (ax * ax) + (y * y) / (ay * ay) <= 1.0;
-    };
-    for (int32_t y = top; y < bottom; ++y) {
-        double py = y + 0.5 - cy;
-        for (int32_t x = left; x < right; ++x) {
-            double px = x + 0.5 - cx;
-            if (!inside(px, py, rx, ry)) {
-                continue;
+bool rectangle(DcId dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return draw_shape(
+        dc, x0, y0, x1, y1,
+        [](Canvas& c, const Paint& p, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+            int w = p.outline ? p.width : 0;
+            for (int32_t y = top; y < bottom; ++y) {
+                bool edge_row = y < top + w || y >= bottom - w;
+                if (edge_row) {
+                    span(c, y, left, right, p.outline_value);
+                    continue;
+                }
+                if (w > 0) {
+                    span(c, y, left, left + w, p.outline_value);
+                    span(c, y, right - w, right, p.outline_value);
+                }
+                if (p.fill) {
+                    span(c, y, left + w, right - w, p.fill_value);
+                }
             }
-            if (w > 0 && !inside(px, py, irx, iry)) {
-                span(c, y, x, x + 1, p.outline_value);
-            } else if (p.fill) {
-                span(c, y, x, x + 1, p.fill_value);
+        });
+}
+
+bool ellipse(DcId dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return draw_shape(
+        dc, x0, y0, x1, y1,
+        [](Canvas& c, const Paint& p, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+            // A pixel belongs to the ellipse when its centre lies inside the ellipse inscribed in
+            // the box; it belongs to the outline when it is inside but not inside the ellipse
+            // shrunk by the pen's width.
+            double cx = (left + right) / 2.0;
+            double cy = (top + bottom) / 2.0;
+            double rx = (right - left) / 2.0;
+            double ry = (bottom - top) / 2.0;
+            int w = p.outline ? p.width : 0;
+            double irx = rx - w;
+            double iry = ry - w;
+            auto inside = [](double x, double y, double ax, double ay) {
+                if (ax <= 0 || ay <= 0) {
+                    return false;
+                }
+                return (x * x) / (ax * ax) + (y * y) / (ay * ay) <= 1.0;
+            };
+            for (int32_t y = top; y < bottom; ++y) {
+                double py = y + 0.5 - cy;
+                for (int32_t x = left; x < right; ++x) {
+                    double px = x + 0.5 - cx;
+                    if (!inside(px, py, rx, ry)) {
+                        continue;
+                    }
+                    if (w > 0 && !inside(px, py, irx, iry)) {
+                        span(c, y, x, x + 1, p.outline_value);
+                    } else if (p.fill) {
+                        span(c, y, x, x + 1, p.fill_value);
+                    }
+                }
             }
-        }
-    }
-    return true;
+        });
 }
 
 Colour set_pixel(DcId dc, int32_t x, int32_t y, Colour colour) {
