@@ -58,6 +58,46 @@ extern "C" {
 /* Return value of open_ocutrax_system on success: all 16 bits set. */
 #define OCUTRAX_OPEN_SUCCESS ((int16_t)-1)
 
+/* Item types of the real-time data stream (ocutrax_get_next_data). Eye events are 1 to 10. */
+#define OCUTRAX_START_PARSE 1
+#define OCUTRAX_END_PARSE 2
+#define OCUTRAX_START_BLINK 3
+#define OCUTRAX_END_BLINK 4
+#define OCUTRAX_START_SACCADE 5
+#define OCUTRAX_END_SACCADE 6
+#define OCUTRAX_START_FIXATION 7
+#define OCUTRAX_END_FIXATION 8
+#define OCUTRAX_FIXATION_UPDATE 9
+#define OCUTRAX_BREAK_PARSE 10
+#define OCUTRAX_MESSAGE_EVENT 24
+#define OCUTRAX_BUTTON_EVENT 25
+#define OCUTRAX_INPUT_EVENT 28
+#define OCUTRAX_LOST_DATA_EVENT 63
+#define OCUTRAX_SAMPLE_TYPE 200
+
+/* Bits of a sample's flags word: which eyes and which groups of values it carries. */
+#define OCUTRAX_SAMPLE_EYE0 0x8000
+#define OCUTRAX_SAMPLE_EYE1 0x4000
+#define OCUTRAX_SAMPLE_FULL_TIME 0x2000
+#define OCUTRAX_SAMPLE_RAW 0x1000
+#define OCUTRAX_SAMPLE_REF 0x0800
+#define OCUTRAX_SAMPLE_GAZE 0x0400
+#define OCUTRAX_SAMPLE_RESOLUTION 0x0200
+#define OCUTRAX_SAMPLE_PUPIL 0x0100
+#define OCUTRAX_SAMPLE_STATUS 0x0080
+#define OCUTRAX_SAMPLE_INPUT 0x0040
+#define OCUTRAX_SAMPLE_BUTTONS 0x0020
+#define OCUTRAX_SAMPLE_EXTRA 0x0010
+
+/* Data selection flags of ocutrax_data_start and ocutrax_data_switch. */
+#define OCUTRAX_FILE_SAMPLES 0x0001
+#define OCUTRAX_FILE_EVENTS 0x0002
+#define OCUTRAX_LINK_SAMPLES 0x0004
+#define OCUTRAX_LINK_EVENTS 0x0008
+
+/* The data buffer that open_ocutrax_connection asks for. */
+#define OCUTRAX_STANDARD_QUEUE_SIZE 30000
+
 /* ==== Shared records ======================================================================== */
 
 /* One UDP endpoint: IPv4 address (network order), port (network byte order), reserved zero. */
@@ -390,6 +430,59 @@ OCUTRAX_API int16_t ocutrax_user_menu_selection(void);
 /* The divisor of the tracker's integer positions; 10 in dummy mode or with the link closed. */
 OCUTRAX_API int16_t ocutrax_position_prescaler(void);
 
+/* ==== Real-time data ======================================================================== */
+
+/* Switches link data on: sends lock_record_exit (lock non-zero: YES), empties the queue, enables
+ * samples and events by flag bits 2 and 3 and sends "start_recording break data = a,b,c,d".
+ * Returns the command's send result. */
+OCUTRAX_API int16_t ocutrax_data_start(uint16_t flags, int16_t lock);
+/* Disables samples and events and stops the tracker (ocutrax_abort). */
+OCUTRAX_API int16_t ocutrax_data_stop(void);
+/* Plays the last recording back over the link: -100 when not connected as the controlling node,
+ * else the send result of "start_playback". */
+OCUTRAX_API int16_t ocutrax_playback_start(void);
+/* Ends playback: -100 when not connected as the controlling node, else the send result. */
+OCUTRAX_API int16_t ocutrax_playback_stop(void);
+/* Resets the data stream's state; clear non-zero also empties the queue. Returns 0. */
+OCUTRAX_API int16_t ocutrax_reset_data(int16_t clear);
+/* Changes which kinds are queued (flag bits 2 and 3) keeping what is queued. Returns 0. */
+OCUTRAX_API int16_t ocutrax_data_switch(uint16_t flags);
+/* The data status record, refreshed. */
+OCUTRAX_API data_status_record* ocutrax_data_status(void);
+/* Queued samples (samples non-zero) plus queued events (events non-zero). */
+OCUTRAX_API int16_t ocutrax_data_count(int16_t samples, int16_t events);
+/* Takes the oldest queued item into buffer (268 bytes, or NULL): its type (200 a sample, 1 to 63
+ * an event), or 0 when none is queued; 63 without a record reports entries dropped. */
+OCUTRAX_API int16_t ocutrax_get_next_data(void* buffer);
+/* Copies the item last taken again: its type; 1000 in dummy mode, -1 with the link closed. */
+OCUTRAX_API int16_t ocutrax_get_last_data(void* buffer);
+/* The newest sample: 1 new since the last call, 0 not new, -1 none. */
+OCUTRAX_API int16_t ocutrax_newest_sample(sample_record* buffer);
+/* Takes queued items until a sample: 1 with the sample copied, 0 when none is queued. */
+OCUTRAX_API int16_t ocutrax_get_sample(sample_record* buffer);
+/* Eyes in the data: 0 eye 0, 1 eye 1, 2 both, -1 unknown; 2 in dummy mode. */
+OCUTRAX_API int16_t ocutrax_eye_available(void);
+/* The data flags of the last sample-block start, event-block start, and the event types sent. */
+OCUTRAX_API int16_t ocutrax_sample_data_flags(void);
+OCUTRAX_API int16_t ocutrax_event_data_flags(void);
+OCUTRAX_API int16_t ocutrax_event_type_flags(void);
+/* 1 when a sample block (samples non-zero) or an event block (events non-zero) is open. */
+OCUTRAX_API int16_t ocutrax_in_data_block(int16_t samples, int16_t events);
+/* Reads items until the blocks asked for are open: 1, 0 on time-out, -100 not connected. */
+OCUTRAX_API int16_t ocutrax_wait_for_block_start(uint32_t max_wait, int16_t samples,
+                                                 int16_t events);
+/* Waits until data of a kind asked for is queued: 1, 0 on time-out, -100 not connected. */
+OCUTRAX_API int16_t ocutrax_wait_for_data(uint32_t max_wait, int16_t samples, int16_t events);
+/* The item last taken, as a float record for samples and eye events (buffer of 112 bytes, or
+ * NULL), other items copied unchanged: its type, or 0. */
+OCUTRAX_API int16_t ocutrax_get_float_data(void* buffer);
+/* The newest sample as a float record: 1 new, 0 not new, -1 none. */
+OCUTRAX_API int16_t ocutrax_newest_float_sample(float_sample_record* buffer);
+/* The tracker's mode data of the last block start (each output may be NULL): 0, or -1 when the
+ * block start carried none. */
+OCUTRAX_API int16_t ocutrax2_mode_data(int16_t* sample_rate, int16_t* crmode, int16_t* file_filter,
+                                       int16_t* link_filter);
+
 /* ==== Priority ============================================================================== */
 
 /* Sets the calling thread's priority (Windows levels: -1 below normal, 0 normal, 1 above normal,
@@ -413,6 +506,26 @@ OCUTRAX_API uint32_t current_usec(void);
 OCUTRAX_API uint32_t current_micro(micro_time* time);
 /* Waits, polling the clock, for at least milliseconds; returns the milliseconds waited. */
 OCUTRAX_API uint32_t msec_delay(uint32_t milliseconds);
+
+/* ==== Connection routines and real-time mode ================================================ */
+
+/* Opens the link system with the standard queue and connects (mode 0), runs without a tracker
+ * (mode > 0) or only opens the link (mode < 0). Returns 0, or -1 after showing an error box. */
+OCUTRAX_API int16_t open_ocutrax_connection(int16_t mode);
+/* Takes the tracker offline, closes its data file, disconnects and closes the link system. */
+OCUTRAX_API void close_ocutrax_connection(void);
+/* Shows a formatted error (at most 151 characters) in a blocking box captioned "Error", with the
+ * alert sound. Returns the box's result. */
+OCUTRAX_API int32_t alert_printf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+/* Copies the library's version text ("Version 2.10", 13 bytes) into buffer (may be NULL). */
+OCUTRAX_API void ocutrax_dll_version(char* buffer);
+/* Raises the process to real-time priority and settles for delay milliseconds while servicing
+ * windows; returns the milliseconds since the call began. end_realtime_mode leaves the mode. */
+OCUTRAX_API uint32_t begin_realtime_mode(uint32_t delay);
 
 /* ==== Platform: windows, bitmaps and pictures =============================================== */
 
