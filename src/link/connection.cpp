@@ -3,6 +3,8 @@
 #include <cstring>
 #include <thread>
 
+#include "data/data_control.h"
+#include "data/stream_state.h"
 #include "entry/c_boundary.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
@@ -64,9 +66,11 @@ int16_t open_system(uint16_t buffer_size, const char* options) {
         reset_connection_state();
         seed_request_counter(first);
     }
+    data::open_stream(buffer_size);
     if (buffer_size != 0) {
         timing::reset_clock();
     }
+    data::refresh_data_status();
     s.link_open.store(1);
     return OCUTRAX_OPEN_SUCCESS;
 }
@@ -78,6 +82,7 @@ void close_system() {
         return;
     }
     close_connection(false);
+    data::close_stream();
     link_stop();
     s.link_open.store(0);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/packet_receiver.h"
 #include "link/link_state.h"
 #include "link/node_address.h"
 #include "link/packets.h"
@@ -231,9 +232,12 @@ void dispatch_packet(const node_address& sender, Packet packet) {
         case packet::key_button:
             tracker::receive_keybutton(packet);
             return;
+        case packet::data:
+            data::receive_data_packet(packet);
+            return;
         default:
-            // Data, camera images and file blocks go to their owners as those are built; until
-            // then a packet of theirs only updates the tracker's status.
+            // Camera images and file blocks go to their owners as those are built; until then a
+            // packet of theirs only updates the tracker's status.
             return;
     }
 }

@@ -73,6 +73,40 @@ class Reader {
     bool overrun_ = false;
 };
 
+// Reads big-endian fields one after another from the start of a byte run, as item decoders
+// walk variable-length content. A read past the end yields zero and marks the cursor as
+// overrun; position() tells how many bytes were consumed.
+class Cursor {
+  public:
+    explicit Cursor(std::span<const uint8_t> bytes) : reader_(bytes) {}
+
+    bool overrun() const { return reader_.overrun(); }
+    size_t position() const { return position_; }
+    size_t remaining() const {
+        return position_ <= reader_.size() ? reader_.size() - position_ : 0;
+    }
+
+    uint8_t u8() { return advance(reader_.u8(position_), 1); }
+    uint16_t u16() { return advance(reader_.u16(position_), 2); }
+    uint32_t u32() { return advance(reader_.u32(position_), 4); }
+    int16_t s16() { return static_cast<int16_t>(u16()); }
+    // The next length bytes, or an empty span (and overrun) if they do not fit.
+    std::span<const uint8_t> bytes(size_t length) {
+        return advance(reader_.bytes(position_, length), length);
+    }
+    void skip(size_t length) { bytes(length); }
+
+  private:
+    template <typename T>
+    T advance(T value, size_t width) {
+        position_ += width;
+        return value;
+    }
+
+    Reader reader_;
+    size_t position_ = 0;
+};
+
 class Writer {
   public:
     explicit Writer(std::span<uint8_t> bytes) : bytes_(bytes) {}
