@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "data/data_control.h"
+#include "data/data_queue.h"
+#include "ocutrax/ocutrax.h"
+#include "stream_fixture.h"
+
+namespace dt = ocutrax::data;
+using namespace ocutrax::test;
+
+namespace {
+
+using DataReader = StreamFixture;
+
+TEST_F(DataReader, DroppedEntriesAreReportedOnceWithoutARecord) {
+    ASSERT_EQ(dt::data_queue_setup(1000), 0);
+    PacketFields f;
+    for (uint32_t n = 1; n <= 120; ++n) {
+        f.number = n;
+        receive(f, {gaze_sample(n, 0, 0)});
+    }
+    uint8_t buffer[268];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(ocutrax_get_next_data(buffer), 63);
+    EXPECT_EQ(record().last_size, 0);
+    EXPECT_EQ(buffer[0], 0xEE) << "nothing is copied for a queue loss";
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
+    EXPECT_EQ(record().last_loss_flags, dt::entry_kind::sample);
+    const uint32_t first_left = record().last_time;
+    EXPECT_GT(first_left, 1u);
+    uint32_t previous = first_left;
+    while (ocutrax_get_next_data(nullptr) == 200) {
+        EXPECT_EQ(record().last_time, previous + 1);
+        previous = record().last_time;
+    }
+    EXPECT_EQ(previous, 120u);
+}
+
+TEST_F(DataReader, DisabledSamplesAreSkippedAndNotCounted) {
+    receive({}, {gaze_sample(1, 0, 0), message(2, "after")});
+    record().samples_enabled = 0;
+    EXPECT_EQ(ocutrax_data_count(1, 0), 0);
+    EXPECT_EQ(ocutrax_data_count(0, 1), 1);
+    EXPECT_EQ(dt::data_queue_counts().samples, 1) << "the entry is still queued";
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 24);
+}
+
+TEST_F(DataReader, BlockControlIsAppliedButNeverReturned) {
+    receive({}, {block_start_samples(), gaze_sample(1, 5, 6)});
+    EXPECT_EQ(ocutrax_in_data_block(1, 0), 0);
+    sample_record s{};
+    EXPECT_EQ(ocutrax_get_next_data(&s), 200);
+    EXPECT_EQ(s.gaze_x[0], 5);
+    EXPECT_EQ(ocutrax_in_data_block(1, 0), 1);
+    EXPECT_EQ(ocutrax_in_data_block(0, 1), 0);
+    EXPECT_EQ(ocutrax_sample_data_flags(), static_cast<int16_t>(0x8400));
+    EXPECT_EQ(record().block_count, 1u);
+    EXPECT_EQ(record().last_kind, 200);
+    EXPECT_EQ(record().last_size, 64);
+    EXPECT_EQ(record().last_flags, 0xA401);
+}
+
+TEST_F(DataReader, WaitForBlockStartReadsThroughToTheBlock) {
+    receive({}, {message(1, "before"), block_start_samples(), gaze_sample(2, 0, 0)});
+    EXPECT_EQ(ocutrax_wait_for_block_start(1000, 1, 0), 1);
+    // Each read goes on past block-control entries to the next item, so the read that applied
+    // the block start also took the sample after it.
+    EXPECT_EQ(record().last_type, 200);
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 0);
+    EXPECT_EQ(ocutrax_wait_for_block_start(1000, 0, 0), 1);
+    EXPECT_EQ(ocutrax_wait_for_block_start(0, 0, 0), 0) << "a wait of 0 ends at once";
+    EXPECT_EQ(ocutrax_wait_for_block_start(30, 0, 1), 0);
+}
+
+TEST_F(DataReader, WaitForData) {
+    EXPECT_EQ(ocutrax_wait_for_data(20, 1, 1), 0);
+    receive({}, {message(1, "m")});
+    EXPECT_EQ(ocutrax_wait_for_data(30, 1, 0), 0) << "only samples were asked for";
+    EXPECT_EQ(ocutrax_wait_for_data(1000, 0, 1), 1);
+    ocutrax::link::link_state().connection_state.store(0);
+    EXPECT_EQ(ocutrax_wait_for_data(1000, 1, 1), -100);
+}
+
+TEST_F(DataReader, EyeAvailabilityRemembersTheLastAnswer) {
+    struct Case {
+        uint16_t word;
+        int16_t expected;
+    };
+    EXPECT_EQ(ocutrax_eye_available(), -1);
+    const Case cases[] = {{0x8000, 0}, {0x0000, 0}, {0xC000, 2}, {0x4000, 1}, {0x0000, 1}};
+    for (const Case& c : cases) {
+        record().eye_word = c.word;
+        EXPECT_EQ(ocutrax_eye_available(), c.expected) << std::hex << c.word;
+    }
+}
+
+TEST_F(DataReader, DummyAndClosedAnswers) {
+    ocutrax::link::link_state().dummy_mode.store(1);
+    EXPECT_EQ(ocutrax_get_last_data(nullptr), 1000);
+    EXPECT_EQ(ocutrax_in_data_block(0, 0), 1);
+    EXPECT_EQ(ocutrax_sample_data_flags(), -1);
+    EXPECT_EQ(ocutrax_event_data_flags(), -1);
+    EXPECT_EQ(ocutrax_event_type_flags(), -1);
+    EXPECT_EQ(ocutrax_eye_available(), 2);
+    EXPECT_EQ(ocutrax_newest_sample(nullptr), -1);
+    EXPECT_EQ(ocutrax_wait_for_data(1000, 1, 1), 1);
+    EXPECT_EQ(ocutrax_data_start(0x000F, 0), 0);
+    EXPECT_EQ(ocutrax::link::link_state().tracker_mode.load(), 14);
+
+    ocutrax::link::link_state().dummy_mode.store(0);
+    ocutrax::link::link_state().link_open.store(0);
+    EXPECT_EQ(ocutrax_get_last_data(nullptr), -1);
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 0);
+    EXPECT_EQ(ocutrax_eye_available(), -1);
+    EXPECT_EQ(ocutrax_sample_data_flags(), 0);
+    EXPECT_EQ(ocutrax_wait_for_block_start(1000, 1, 1), 0);
+}
+
+TEST_F(DataReader, PlaybackNeedsAControllingConnection) {
+    ocutrax::link::link_state().connection_state.store(0);
+    receive({}, {gaze_sample(1, 0, 0)});
+    record().samples_enabled = 0;
+    EXPECT_EQ(ocutrax_playback_start(), -100);
+    EXPECT_FALSE(dt::stream_state().playback_active);
+    EXPECT_EQ(record().samples_enabled, 0);
+    EXPECT_EQ(dt::data_queue_counts().samples, 1) << "the queue is left alone";
+}
+
+TEST(StartCommand, DigitsAndCommasInFixedPlaces) {
+    char text[40];
+    dt::format_start_command(0x000F, text);
+    EXPECT_STREQ(text, "start_recording break data =  1,1,1,1, ");
+    dt::format_start_command(0x0005, text);
+    EXPECT_STREQ(text, "start_recording break data =  1,0,1,0, ");
+}
+
+TEST_F(DataReader, DataSwitchKeepsTheQueue) {
+    receive({}, {gaze_sample(1, 0, 0), message(2, "m")});
+    EXPECT_EQ(ocutrax_data_switch(0x0008), 0);
+    EXPECT_EQ(ocutrax_data_count(1, 1), 1);
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 24);
+}
+
+TEST_F(DataReader, GetSampleDiscardsEventsOnTheWay) {
+    receive({}, {message(1, "m"), gaze_sample(2, 7, 8), gaze_sample(3, 9, 9)});
+    sample_record s{};
+    EXPECT_EQ(ocutrax_get_sample(&s), 1);
+    EXPECT_EQ(s.time, 2u);
+    EXPECT_EQ(s.gaze_y[0], 8);
+    EXPECT_EQ(ocutrax_get_sample(&s), 1);
+    EXPECT_EQ(ocutrax_get_sample(&s), 0);
+}
+
+}  // namespace
