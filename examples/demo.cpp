@@ -1,6 +1,8 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
 // tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
-// request, exchanges node data with it, and disconnects, saying at each step what happens. Runs inside a private network namespace (scripts/demo does that).
+// request, exchanges node data with it, reads a button pressed on the tracker, and disconnects,
+// saying at each step what happens. Runs inside a private network namespace (scripts/demo does
+// that).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,37 +22,106 @@ std::string address_text(const node_address& a) {
     return text;
 }
 
-pid_t start_simulator(const char* path) {
+// The simulator child and the write end of its operator console (its standard input), on which
+// the demo types what the tracker's operator would.
+struct SimulatorChild {
+    pid_t pid = -1;
+    int console = -1;
+};
+
+SimulatorChild start_simulator(const char* path) {
     int ready[2];
+    int console[2];
     if (pipe(ready) != 0) {
-        return -1;
+        return {};
+    }
+    if (pipe(console) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return {};
     }
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(ready[1], STDOUT_FILENO);
+        dup2(console[0], STDIN_FILENO);
         close(ready[0]);
+        close(console[1]);
         execl(path, path, static_cast<char*>(nullptr));
         std::perror("cannot start the simulator");
         _exit(127);
     }
     close(ready[1]);
+    close(console[0]);
+    // A simulator that has gone away makes a console write fail instead of ending the demo.
+    signal(SIGPIPE, SIG_IGN);
     // The simulator prints one line when it listens.
     char line[256];
     FILE* out = fdopen(ready[0], "r");
     const bool listening = out != nullptr && std::fgets(line, sizeof line, out) != nullptr &&
                            std::strstr(line, "listening") != nullptr;
     if (!listening) {
+        close(console[1]);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
-        return -1;
+        return {};
     }
     std::printf("simulator: %s", line);
-    return pid;
+    return {pid, console[1]};
 }
 
-void stop_simulator(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+void stop_simulator(const SimulatorChild& simulator) {
+    close(simulator.console);
+    kill(simulator.pid, SIGTERM);
+    waitpid(simulator.pid, nullptr, 0);
+}
+
+// Types one line at the simulator's operator console.
+bool console_line(int console, const std::string& line) {
+    const std::string text = line + "\n";
+    return write(console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// Waits up to two seconds for the next key or button event from the tracker and prints it;
+// false when none came.
+bool print_next_keybutton(const char* what) {
+    uint16_t button = 0;
+    int16_t state = 0;
+    uint32_t time = 0;
+    uint16_t code = 0;
+    const uint32_t start = current_time();
+    while ((code = ocutrax_read_keybutton(&button, &state, nullptr, &time)) == 0 &&
+           current_time() - start < 2000) {
+        msec_delay(1);
+    }
+    if (code != OCUTRAX_BUTTON_CODE) {
+        std::printf("%s: no button event arrived (code 0x%04X)\n", what, code);
+        return false;
+    }
+    std::printf("%s: button %u, state %d, at tracker time %u ms; button states 0x%04X\n", what,
+                button, state, time, ocutrax_button_states());
+    return true;
+}
+
+// A response button wired to the tracker: the operator console of the simulator presses and
+// releases button 3, and the demo reads both events, the held buttons and the last press.
+void show_button_press(int console) {
+    if (!console_line(console, "press 3")) {
+        std::printf("cannot type at the simulator's console\n");
+        return;
+    }
+    if (!print_next_keybutton("button pressed on the tracker")) {
+        return;
+    }
+    uint32_t press_time = 0;
+    const uint16_t last = ocutrax_last_button_press(&press_time);
+    const uint16_t again = ocutrax_last_button_press(nullptr);
+    std::printf("last button press: button %u at %u ms, then %u (each press is reported once)\n",
+                last, press_time, again);
+    if (!console_line(console, "release 3")) {
+        std::printf("cannot type at the simulator's console\n");
+        return;
+    }
+    print_next_keybutton("button released on the tracker");
 }
 
 // The experiment window: made, adopted, cleared and saved as a picture, as an experiment does
@@ -75,7 +146,7 @@ void show_experiment_window(const char* picture_path) {
     platform_destroy_window(window);
 }
 
-int run() {
+int run(const SimulatorChild& simulator) {
     if (open_ocutrax_system(30000, nullptr) == 0) {
         std::printf("cannot open the link system\n");
         return 1;
@@ -150,6 +221,8 @@ int run() {
         }
     }
 
+    show_button_press(simulator.console);
+
     ocutrax_close(1);
     std::printf("disconnected: ocutrax_is_connected() = %d\n", ocutrax_is_connected());
     close_ocutrax_system();
@@ -166,12 +239,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     show_experiment_window(argc > 2 ? argv[2] : "ocutrax-demo-window.png");
-    const pid_t simulator = start_simulator(argv[1]);
-    if (simulator < 0) {
+    const SimulatorChild simulator = start_simulator(argv[1]);
+    if (simulator.pid < 0) {
         std::printf("the simulated tracker did not start\n");
         return 1;
     }
-    const int status = run();
+    const int status = run(simulator);
     stop_simulator(simulator);
     return status;
 }
