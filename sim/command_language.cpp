@@ -119,6 +119,33 @@ constexpr Word words[] = {
     {"settle_time", Verb::settle_time},
     {"start_calibration", Verb::start_calibration},
     {"start_validation", Verb::start_validation},
+    {"sample_rate", Verb::sample_rate},
+    {"binocular_enabled", Verb::binocular_enabled},
+    {"active_eye", Verb::active_eye},
+    {"link_sample_data", Verb::link_sample_data},
+    {"link_event_filter", Verb::link_event_filter},
+    {"button_schedule", Verb::button_schedule},
+    {"eye_seed", Verb::eye_seed},
+};
+
+struct Named {
+    std::string_view name;
+    std::uint16_t bits;
+};
+
+constexpr Named group_names[] = {
+    {"raw", sample_group::raw},     {"ref", sample_group::ref},
+    {"gaze", sample_group::gaze},   {"resolution", sample_group::resolution},
+    {"pupil", sample_group::pupil}, {"status", sample_group::status},
+    {"input", sample_group::input}, {"buttons", sample_group::buttons},
+    {"extra", sample_group::extra}, {"skip", sample_group::skip},
+};
+
+constexpr Named class_names[] = {
+    {"fixation", event_class::fixation}, {"update", event_class::fixation_update},
+    {"saccade", event_class::saccade},   {"blink", event_class::blink},
+    {"message", event_class::message},   {"button", event_class::button},
+    {"input", event_class::input},
 };
 
 bool same_word(std::string_view a, std::string_view b) {
@@ -197,7 +224,70 @@ bool plain_text(std::string_view text) {
     return true;
 }
 
+// "= name,name,..." or "= NONE" into the bits of the names.
+template <std::size_t N>
+bool read_names(Scanner& in, const Named (&table)[N], std::uint16_t* out) {
+    if (!in.accept('=')) {
+        return false;
+    }
+    std::uint16_t bits = 0;
+    std::string w = in.word();
+    if (same_word(w, "NONE")) {
+        *out = 0;
+        return in.at_end();
+    }
+    while (true) {
+        const Named* found = nullptr;
+        for (const Named& n : table) {
+            if (same_word(n.name, w)) {
+                found = &n;
+            }
+        }
+        if (found == nullptr) {
+            return false;
+        }
+        bits |= found->bits;
+        if (in.at_end()) {
+            break;
+        }
+        if (!in.accept(',')) {
+            return false;
+        }
+        w = in.word();
+    }
+    *out = bits;
+    return true;
+}
+
+template <std::size_t N>
+std::string names_of(const Named (&table)[N], std::uint16_t bits) {
+    std::string out;
+    for (const Named& n : table) {
+        if ((bits & n.bits) == n.bits) {
+            out += (out.empty() ? "" : ",") + std::string(n.name);
+        }
+    }
+    return out.empty() ? "NONE" : out;
+}
+
+template <std::size_t N>
+std::string all_names(const Named (&table)[N]) {
+    std::string out;
+    for (const Named& n : table) {
+        out += (out.empty() ? "" : ",") + std::string(n.name);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string sample_group_names(std::uint16_t groups) {
+    return names_of(group_names, groups);
+}
+
+std::string event_class_names(std::uint16_t classes) {
+    return names_of(class_names, classes);
+}
 
 ParsedCommand parse_command(std::string_view text) {
     Scanner in(text);
@@ -356,6 +446,69 @@ ParsedCommand parse_command(std::string_view text) {
             }
             return accepted(c);
 
+        case Verb::sample_rate:
+            if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
+                (c.numbers[0] != 250 && c.numbers[0] != 500 && c.numbers[0] != 1000 &&
+                 c.numbers[0] != 2000)) {
+                return malformed(v, "= 250, 500, 1000 or 2000 (samples per second)");
+            }
+            return accepted(c);
+
+        case Verb::binocular_enabled:
+            if (!read_switch(in, "YES", "NO", &c.flag)) {
+                return malformed(v, "= YES or = NO");
+            }
+            return accepted(c);
+
+        case Verb::active_eye:
+            if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
+                !in_range(c.numbers[0], 0, 1)) {
+                return malformed(v, "= 0 or = 1 (the eye recorded when binocular_enabled = NO)");
+            }
+            return accepted(c);
+
+        case Verb::link_sample_data: {
+            std::uint16_t bits = 0;
+            if (!read_names(in, group_names, &bits)) {
+                return malformed(v,
+                                 "= NONE or a comma-separated list of " + all_names(group_names));
+            }
+            c.numbers.push_back(bits);
+            return accepted(c);
+        }
+
+        case Verb::link_event_filter: {
+            std::uint16_t bits = 0;
+            if (!read_names(in, class_names, &bits)) {
+                return malformed(v,
+                                 "= NONE or a comma-separated list of " + all_names(class_names));
+            }
+            c.numbers.push_back(bits);
+            return accepted(c);
+        }
+
+        case Verb::button_schedule:
+            if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) ||
+                !in_range(c.numbers[0], 0, 600000)) {
+                return malformed(v, "= milliseconds from 0 (off) to 600000 [button 1 to 15]");
+            }
+            if (!in.at_end()) {
+                if (!read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
+                    !in_range(c.numbers[1], 1, 15)) {
+                    return malformed(v, "= milliseconds from 0 (off) to 600000 [button 1 to 15]");
+                }
+            } else {
+                c.numbers.push_back(1);
+            }
+            return accepted(c);
+
+        case Verb::eye_seed:
+            if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
+                !in_range(c.numbers[0], 0, 4294967295L)) {
+                return malformed(v, "= a whole number from 0 to 4294967295");
+            }
+            return accepted(c);
+
         case Verb::auto_accept:
         case Verb::settle_time:
             if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
@@ -397,6 +550,19 @@ std::string command_summary() {
   calibration_points = 3|5|9         targets per calibration or validation (9)
   auto_accept = MS                   accept targets after MS of simulated fixation (0: off)
   settle_time = MS                   how long a mode change keeps the mode-change flag raised
+  sample_rate = 250|500|1000|2000    samples per second of the next recordings (1000)
+  binocular_enabled = YES|NO         record both eyes (YES), or only active_eye
+  active_eye = 0|1                   the eye recorded when binocular_enabled = NO (0)
+  link_sample_data = GROUP,...|NONE  sample groups sent over the link: raw, ref, gaze,
+                                     resolution, pupil, status, input, buttons (these eight by
+                                     default), extra (an extra-data group on every 16th sample),
+                                     skip (skip lists now and then)
+  link_event_filter = CLASS,...|NONE event classes sent over the link: fixation, update,
+                                     saccade, blink, message, button, input (all by default)
+  button_schedule = MS [N]           while recording, press button N (1) every MS ms and
+                                     release it half a period later; 0 turns it off
+  eye_seed = N                       seed of the simulated eyes (1): one seed, one path
+  The recording settings are refused (code 3) while recording or playing back.
 )";
 }
 

@@ -38,6 +38,13 @@ enum class Verb {
     settle_time,         // = milliseconds
     start_calibration,
     start_validation,
+    sample_rate,        // = 250 | 500 | 1000 | 2000
+    binocular_enabled,  // = YES | NO
+    active_eye,         // = 0 | 1
+    link_sample_data,   // = group,group,... | NONE
+    link_event_filter,  // = class,class,... | NONE
+    button_schedule,    // = milliseconds [button]
+    eye_seed,           // = number
 };
 
 struct Command {
@@ -54,6 +61,11 @@ struct ParsedCommand {
 };
 
 ParsedCommand parse_command(std::string_view text);
+
+// The names of sample groups and event classes, comma-separated ("NONE" for none), as the
+// commands link_sample_data and link_event_filter take them.
+std::string sample_group_names(std::uint16_t groups);
+std::string event_class_names(std::uint16_t classes);
 
 // The words of the language, for the manual page.
 std::string command_summary();

@@ -51,6 +51,13 @@ std::string check_options(const Options& o) {
     if (o.loss_percent > 100) {
         return "the loss is a percentage from 0 to 100";
     }
+    if (!valid_recording_settings(o.recording)) {
+        return "the recording settings are invalid: the rate is 250, 500, 1000 or 2000, the "
+               "eye 0 or 1, the scheduled button 1 to 15";
+    }
+    if (o.data_fault_percent > 100) {
+        return "the data fault's share is a percentage from 0 to 100";
+    }
     if (o.settle_ms > 60000 || o.auto_accept_ms > 60000) {
         return "settling and fixation times are at most 60000 ms";
     }
@@ -58,7 +65,12 @@ std::string check_options(const Options& o) {
 }
 
 Engine::Engine(Options options)
-    : options_(std::move(options)), epoch_(std::chrono::steady_clock::now()) {}
+    : options_(std::move(options)),
+      epoch_(std::chrono::steady_clock::now()),
+      settings_(options_.recording),
+      data_fault_(options_.data_fault),
+      data_fault_percent_(options_.data_fault_percent),
+      data_fault_random_(options_.data_fault_seed) {}
 
 Engine::~Engine() {
     stop();
@@ -154,10 +166,10 @@ void Engine::wake() {
 
 void Engine::run() {
     while (!stop_requested_.load()) {
-        int timeout = 0;
+        std::int64_t timeout_us = 0;
         {
             std::lock_guard lock(mutex_);
-            timeout = poll_timeout_ms();
+            timeout_us = poll_timeout_us();
         }
         std::array<pollfd, 5> fds{};
         std::array<UdpSocket*, 4> sockets{&main_, &wildcard_, &remote_, &remote_wildcard_};
@@ -165,7 +177,10 @@ void Engine::run() {
         for (std::size_t i = 0; i < sockets.size(); ++i) {
             fds[i + 1] = {sockets[i]->fd(), POLLIN, 0};  // a closed socket has fd -1: ignored
         }
-        ::poll(fds.data(), fds.size(), timeout);
+        // Samples fall due every 0.5 to 4 ms, so the wait is timed in microseconds.
+        const timespec timeout{static_cast<time_t>(timeout_us / 1'000'000),
+                               static_cast<long>((timeout_us % 1'000'000) * 1000)};
+        ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
         std::lock_guard lock(mutex_);
         if ((fds[0].revents & POLLIN) != 0) {
             std::uint64_t count = 0;
@@ -181,7 +196,7 @@ void Engine::run() {
     }
 }
 
-int Engine::poll_timeout_ms() {
+std::int64_t Engine::poll_timeout_us() {
     const std::uint64_t now = now_ms();
     std::uint64_t next = now + 100;
     auto consider = [&](std::uint64_t due) { next = std::min(next, std::max(due, now)); };
@@ -191,13 +206,18 @@ int Engine::poll_timeout_ms() {
     if (targets_ && targets_->accept_at) {
         consider(*targets_->accept_at);
     }
-    if (playback_end_) {
-        consider(*playback_end_);
-    }
     for (const Outgoing& p : pending_) {
         consider(p.due_ms);
     }
-    return static_cast<int>(next - now);
+    // Millisecond timers wake at the start of their millisecond; data at its microsecond.
+    const std::uint64_t now_micro = now_us();
+    std::int64_t wait =
+        static_cast<std::int64_t>(next * 1000) - static_cast<std::int64_t>(now_micro);
+    const std::int64_t data_due = next_data_due_us();
+    if (data_due >= 0) {
+        wait = std::min(wait, data_due - static_cast<std::int64_t>(now_micro));
+    }
+    return std::max<std::int64_t>(wait, 0);
 }
 
 void Engine::drain(UdpSocket& socket, bool remote) {
@@ -243,10 +263,12 @@ void Engine::run_timers() {
         log("simulated fixation: target accepted");
         accept_target();
     }
-    if (playback_end_ && now >= *playback_end_) {
-        log("playback finished");
-        stop_playback();
-        enter_mode(Mode::idle);
+    if (recording_) {
+        make_due_samples();
+        send_live(false);
+    }
+    while (playback_ && playback_->bursts_due > 0) {
+        play_burst();
     }
 }
 
@@ -550,6 +572,14 @@ void Engine::handle_request(const RequestIn& request, const sockaddr_in& from) {
         case request_subtype::file_block:
             handle_block_request(request, from);
             return;
+        case request_subtype::playback:
+            // Each request releases the next burst of the playback; none arrives unasked.
+            if (!is_peer(from) || !playback_) {
+                log("ignored: playback data request while not playing back");
+                return;
+            }
+            playback_->bursts_due = std::min(playback_->bursts_due + 1, 16u);
+            return;
         default:
             log("ignored: request subtype " + std::to_string(request.subtype) +
                 " is not simulated yet");
@@ -559,6 +589,14 @@ void Engine::handle_request(const RequestIn& request, const sockaddr_in& from) {
 
 void Engine::handle_message(const MessageIn& message) {
     Message kept{static_cast<std::uint32_t>(now_ms()), message.text};
+    if (recording_) {
+        // The samples due so far go first, so that the stream stays in time order.
+        make_due_samples();
+        std::vector<std::uint8_t> content;
+        SentEvent sent;
+        encode_message(kept.time_ms, kept.text, content, &sent);
+        record_item(event_class::message, content, sent);
+    }
     if (data_file_.open) {
         data_file_.messages.push_back(kept);
         files_.message(kept.time_ms, kept.text);
@@ -620,7 +658,7 @@ HeaderState Engine::header() const {
         state |= state_lock_record_exit;
     }
     h.word14 = state;
-    h.flags18 = playback_end_ ? flag_playback : 0;
+    h.flags18 = playback_ ? flag_playback : 0;
     if (status_override_) {
         h.word14 = status_override_->word14;
         h.word16 = status_override_->word16;

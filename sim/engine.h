@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -21,6 +22,8 @@
 
 #include "command_language.h"
 #include "data_file.h"
+#include "data_items.h"
+#include "eye_model.h"
 #include "packets.h"
 #include "targets.h"
 #include "tracker_sim.h"
@@ -30,6 +33,8 @@ namespace ocutrax_sim {
 
 // Checks options before anything is bound; empty when they are valid, else what is wrong.
 std::string check_options(const Options& options);
+// Whether the settings name a rate, eyes and a button the tracker has.
+bool valid_recording_settings(const RecordingSettings& settings);
 
 class Engine {
   public:
@@ -52,6 +57,10 @@ class Engine {
     void set_loss_percent(unsigned percent);
     void set_next_calibration_result(std::uint16_t code);
     void set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19);
+    bool set_recording_settings(const RecordingSettings& settings);
+    RecordingSettings recording_settings() const;
+    void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed);
+    void set_input(std::uint16_t value);
 
     // Operator actions.
     void end_connection();
@@ -74,6 +83,11 @@ class Engine {
     std::uint32_t clock_ms() const;
     std::uint16_t button_states() const;
     void clear_received();
+    std::vector<SentSample> sent_samples() const;
+    std::vector<SentEvent> sent_events() const;
+    std::vector<SentDataPacket> sent_data_packets() const;
+    bool wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const;
+    void clear_sent();
     void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
 
@@ -87,10 +101,49 @@ class Engine {
         std::optional<std::uint64_t> accept_at;
         Mode return_mode = Mode::setup_menu;
     };
+    // The items of a recording in the order they happened: samples whole (every group), events
+    // as their items' content.
+    struct ItemLog {
+        struct Entry {
+            bool event = false;
+            std::uint16_t event_class = 0;  // of an event
+            std::uint32_t index = 0;        // into samples, or into events and event_offsets
+        };
+        std::vector<Entry> entries;
+        std::vector<SentSample> samples;
+        std::vector<std::uint64_t> sample_numbers;  // the sample's index in its recording
+        std::vector<std::uint8_t> event_bytes;
+        std::vector<std::uint32_t> event_offsets;  // where each event's content begins
+        std::vector<SentEvent> events;
+
+        void add_sample(const SentSample& sample, std::uint64_t number);
+        void add_event(std::uint16_t event_class, const std::vector<std::uint8_t>& content,
+                       const SentEvent& sent);
+        void clear();  // keeps the storage for the next items
+        std::size_t event_length(std::uint32_t i) const;
+    };
     struct Recording {
         std::uint64_t start_ms = 0;
         std::uint64_t end_ms = 0;
         std::vector<long> flags;
+        bool file_samples = false, file_events = false, link_samples = false, link_events = false;
+        StreamFormat format;
+        std::uint64_t start_us = 0;
+        std::uint64_t period_us = 1000;
+        std::uint64_t next_sample = 0;  // index of the next sample to make
+        std::unique_ptr<EyeModel> eyes;
+        ItemLog log;  // kept for the playback
+        bool log_full = false;
+        bool blocks_started = false;
+        std::uint32_t button_period_ms = 0;
+        std::uint8_t scheduled_button = 1;
+        std::uint64_t next_button_ms = 0;
+        bool button_down = false;
+    };
+    struct Playback {
+        std::size_t next = 0;  // the next entry of the recording's log
+        bool blocks_started = false;
+        unsigned bursts_due = 0;
     };
     struct Outgoing {
         std::vector<std::uint8_t> bytes;
@@ -111,7 +164,7 @@ class Engine {
 
     // The thread.
     void run();
-    int poll_timeout_ms();
+    std::int64_t poll_timeout_us();
     void drain(UdpSocket& socket, bool remote);
     void run_timers();
     void wake();
@@ -128,6 +181,7 @@ class Engine {
     void handle_block_request(const RequestIn& request, const sockaddr_in& from);
     Result start_transfer(const std::string& name);
     Result execute(const Command& command);
+    Result set_recording_option(const Command& command);
     std::string read_variable(const std::string& name, bool* known);
 
     void accept_connection(std::uint8_t subtype, const sockaddr_in& from);
@@ -151,6 +205,28 @@ class Engine {
     void abort_recording();  // the operator's abort: user menu 1 when locked, else idle
     void stop_playback();
     bool busy_for(const sockaddr_in& from) const;
+
+    // Recording data (engine_recording.cpp).
+    std::uint64_t now_us() const;
+    void make_due_samples();  // every sample due by now, with the events around them
+    void record_item(std::uint16_t event_class, const std::vector<std::uint8_t>& content,
+                     const SentEvent& sent);  // a non-eye event at the current time
+    void change_button(std::uint8_t number, bool pressed, std::uint32_t time_ms);
+    void send_live(bool final);
+    void play_burst();
+    void finish_playback();
+    // Packs log entries [from, to) into data packets; returns the entry where it stopped, having
+    // sent at most max_packets packets (0: no limit).
+    std::size_t pack_entries(const Recording& recording, const ItemLog& log, std::size_t from,
+                             bool samples, bool events, bool playback, unsigned max_packets,
+                             unsigned* packets_sent);
+    void add_item(const StreamFormat& format, const std::vector<std::uint8_t>& content, bool event,
+                  bool playback, unsigned* packets_sent);
+    void flush_packet(bool playback, unsigned* packets_sent);
+    void send_data_packet(const std::vector<std::uint8_t>& bytes, bool playback,
+                          std::uint16_t samples, std::uint16_t events);
+    void release_held_packet();
+    std::int64_t next_data_due_us() const;  // -1: none
 
     HeaderState header() const;
     void send_control(const sockaddr_in& to, const ControlOut& control, UdpSocket* via);
@@ -206,9 +282,29 @@ class Engine {
     bool drift_ok_ = false;
     bool drift_applied_ = false;
     std::optional<Recording> recording_;
-    std::vector<Recording> recordings_;
-    std::optional<std::uint64_t> playback_end_;
+    std::optional<Recording> last_recording_;
+    std::optional<Playback> playback_;
     std::uint16_t buttons_ = 0;
+    std::uint16_t input_ = 0;
+    RecordingSettings settings_;
+
+    // The data stream.
+    DataFault data_fault_ = DataFault::none;
+    unsigned data_fault_percent_ = 0;
+    std::minstd_rand data_fault_random_{1};
+    std::optional<std::vector<std::uint8_t>> held_packet_;  // reordered: goes after the next one
+    std::uint32_t next_data_number_ = 1;
+    std::uint64_t data_packets_built_ = 0;
+    std::uint64_t eye_events_made_ = 0;
+    ItemLog live_;  // items made and not yet sent over the link
+    DataPacketBuilder builder_;
+    bool packet_open_ = false;
+    std::optional<std::uint32_t> packet_sample_time_;  // last sample of the open packet
+    std::vector<std::uint8_t> scratch_;
+    std::vector<EyeEvent> eye_events_;
+    std::vector<SentSample> sent_samples_;
+    std::vector<SentEvent> sent_events_;
+    std::vector<SentDataPacket> sent_packets_;
 
     // Observation.
     std::vector<Received> received_;

@@ -104,13 +104,77 @@ void Engine::operator_key(std::uint16_t code) {
 
 void Engine::button(std::uint8_t number, bool pressed) {
     std::lock_guard lock(mutex_);
-    if (number >= 1 && number <= 15) {
-        const auto bit = static_cast<std::uint16_t>(1u << (number - 1));
-        buttons_ = static_cast<std::uint16_t>(pressed ? (buttons_ | bit) : (buttons_ & ~bit));
+    make_due_samples();
+    change_button(number, pressed, static_cast<std::uint32_t>(now_ms()));
+    wake();
+}
+
+void Engine::set_input(std::uint16_t value) {
+    std::lock_guard lock(mutex_);
+    make_due_samples();
+    if (value == input_) {
+        return;
     }
-    const std::vector<std::uint8_t> packet = build_key(
-        0, 0, pressed ? key_pressed : key_released, number, static_cast<std::uint32_t>(now_ms()));
-    send_to_followers(packet);
+    input_ = value;
+    if (recording_) {
+        const auto time = static_cast<std::uint32_t>(now_ms());
+        std::vector<std::uint8_t> content;
+        SentEvent sent;
+        encode_input(time, value, content, &sent);
+        record_item(event_class::input, content, sent);
+        if (recording_->file_events) {
+            files_.input(time, value);
+        }
+    }
+    wake();
+}
+
+bool Engine::set_recording_settings(const RecordingSettings& s) {
+    if (!valid_recording_settings(s)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    settings_ = s;
+    return true;
+}
+
+RecordingSettings Engine::recording_settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void Engine::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
+    std::lock_guard lock(mutex_);
+    data_fault_ = fault;
+    data_fault_percent_ = std::min(percent, 100u);
+    data_fault_random_.seed(seed);
+}
+
+std::vector<SentSample> Engine::sent_samples() const {
+    std::lock_guard lock(mutex_);
+    return sent_samples_;
+}
+
+std::vector<SentEvent> Engine::sent_events() const {
+    std::lock_guard lock(mutex_);
+    return sent_events_;
+}
+
+std::vector<SentDataPacket> Engine::sent_data_packets() const {
+    std::lock_guard lock(mutex_);
+    return sent_packets_;
+}
+
+bool Engine::wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return sent_samples_.size() >= count; });
+}
+
+void Engine::clear_sent() {
+    std::lock_guard lock(mutex_);
+    sent_samples_.clear();
+    sent_events_.clear();
+    sent_packets_.clear();
 }
 
 bool Engine::connected() const {

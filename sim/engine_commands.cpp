@@ -87,17 +87,18 @@ Engine::Result Engine::execute(const Command& c) {
             if (is_recording_mode(mode_) || is_target_mode(mode_)) {
                 return {command_wrong_mode, "stop recording or the targets first"};
             }
-            if (recordings_.empty()) {
+            if (!last_recording_) {
                 return {command_wrong_mode, "nothing recorded to play back"};
             }
             leave_activity(false);
-            const Recording& last = recordings_.back();
-            playback_end_ = now_ms() + std::max<std::uint64_t>(1, last.end_ms - last.start_ms);
+            // The first burst goes at once; each playback data request releases the next.
+            playback_ = Playback{};
+            playback_->bursts_due = 1;
             enter_mode(Mode::playback);
             return {};
         }
         case Verb::abort_playback:
-            if (playback_end_) {
+            if (playback_) {
                 stop_playback();
                 enter_mode(Mode::idle);
             }
@@ -152,8 +153,50 @@ Engine::Result Engine::execute(const Command& c) {
         case Verb::settle_time:
             options_.settle_ms = static_cast<std::uint32_t>(c.numbers[0]);
             return {};
+        case Verb::sample_rate:
+        case Verb::binocular_enabled:
+        case Verb::active_eye:
+        case Verb::link_sample_data:
+        case Verb::link_event_filter:
+        case Verb::button_schedule:
+        case Verb::eye_seed:
+            return set_recording_option(c);
     }
     return {command_unknown, "unknown command"};
+}
+
+Engine::Result Engine::set_recording_option(const Command& c) {
+    if (recording_ || playback_) {
+        return {command_wrong_mode, "stop recording or playback first"};
+    }
+    RecordingSettings& s = settings_;
+    switch (c.verb) {
+        case Verb::sample_rate:
+            s.sample_rate = static_cast<unsigned>(c.numbers[0]);
+            break;
+        case Verb::binocular_enabled:
+            s.binocular = c.flag;
+            break;
+        case Verb::active_eye:
+            s.active_eye = static_cast<int>(c.numbers[0]);
+            break;
+        case Verb::link_sample_data:
+            s.sample_groups = static_cast<std::uint16_t>(c.numbers[0]);
+            break;
+        case Verb::link_event_filter:
+            s.event_classes = static_cast<std::uint16_t>(c.numbers[0]);
+            break;
+        case Verb::button_schedule:
+            s.button_period_ms = static_cast<std::uint32_t>(c.numbers[0]);
+            s.scheduled_button = static_cast<std::uint8_t>(c.numbers[1]);
+            break;
+        case Verb::eye_seed:
+            s.eye_seed = static_cast<std::uint32_t>(c.numbers[0]);
+            break;
+        default:
+            return {command_unknown, "unknown command"};
+    }
+    return {};
 }
 
 std::string Engine::read_variable(const std::string& name, bool* known) {
@@ -201,6 +244,28 @@ std::string Engine::read_variable(const std::string& name, bool* known) {
     }
     if (key == "clock") {
         return std::to_string(static_cast<std::uint32_t>(now_ms()));
+    }
+    if (key == "sample_rate") {
+        return std::to_string(settings_.sample_rate);
+    }
+    if (key == "binocular_enabled") {
+        return yes_no(settings_.binocular);
+    }
+    if (key == "active_eye") {
+        return std::to_string(settings_.active_eye);
+    }
+    if (key == "link_sample_data") {
+        return sample_group_names(settings_.sample_groups);
+    }
+    if (key == "link_event_filter") {
+        return event_class_names(settings_.event_classes);
+    }
+    if (key == "button_schedule") {
+        return std::to_string(settings_.button_period_ms) + " " +
+               std::to_string(settings_.scheduled_button);
+    }
+    if (key == "eye_seed") {
+        return std::to_string(settings_.eye_seed);
     }
     if (key == "messages") {
         return std::to_string(messages_.size());

@@ -89,7 +89,7 @@ void Engine::leave_activity(bool by_key) {
     if (recording_) {
         stop_recording();
     }
-    if (playback_end_) {
+    if (playback_) {
         stop_playback();
     }
     transfer_.reset();
@@ -267,28 +267,6 @@ void Engine::abort_targets(bool by_key) {
                                                                : "calibration aborted";
         send_to_followers(build_reply(result));
     }
-}
-
-void Engine::start_recording(const std::vector<long>& flags) {
-    Recording r;
-    r.start_ms = now_ms();
-    r.flags = flags;
-    recording_ = r;
-    files_.recording_started(static_cast<std::uint32_t>(r.start_ms), flags);
-    const bool link = flags.size() == 4 && (flags[2] != 0 || flags[3] != 0);
-    enter_mode(link ? Mode::recording : Mode::recording_file_only);
-}
-
-void Engine::stop_recording() {
-    Recording r = *recording_;
-    recording_.reset();
-    r.end_ms = now_ms();
-    files_.recording_ended(static_cast<std::uint32_t>(r.end_ms));
-    recordings_.push_back(std::move(r));
-}
-
-void Engine::stop_playback() {
-    playback_end_.reset();
 }
 
 void Engine::operator_abort() {

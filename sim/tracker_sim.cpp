@@ -53,6 +53,19 @@ void Simulator::set_status_words(std::uint16_t word14, std::uint16_t word16, std
     engine_->set_status_words(word14, word16, byte19);
 }
 
+bool Simulator::set_recording_settings(const RecordingSettings& settings) {
+    return engine_->set_recording_settings(settings);
+}
+RecordingSettings Simulator::recording_settings() const {
+    return engine_->recording_settings();
+}
+void Simulator::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
+    engine_->set_data_fault(fault, percent, seed);
+}
+void Simulator::set_input(std::uint16_t value) {
+    engine_->set_input(value);
+}
+
 void Simulator::end_connection() {
     engine_->end_connection();
 }
@@ -111,6 +124,22 @@ std::uint16_t Simulator::button_states() const {
 }
 void Simulator::clear_received() {
     engine_->clear_received();
+}
+
+std::vector<SentSample> Simulator::sent_samples() const {
+    return engine_->sent_samples();
+}
+std::vector<SentEvent> Simulator::sent_events() const {
+    return engine_->sent_events();
+}
+std::vector<SentDataPacket> Simulator::sent_data_packets() const {
+    return engine_->sent_data_packets();
+}
+bool Simulator::wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const {
+    return engine_->wait_for_samples(count, timeout);
+}
+void Simulator::clear_sent() {
+    engine_->clear_sent();
 }
 
 void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {

@@ -57,6 +57,51 @@ enum CalibrationCode : std::uint16_t {
     calibration_poor = 2,      // only when a test asks for it (set_next_calibration_result)
 };
 
+// Sample groups a recording sends over the link: the bits of a sample item's flags word.
+namespace sample_group {
+inline constexpr std::uint16_t raw = 0x1000;         // pupil position in camera units, per eye
+inline constexpr std::uint16_t ref = 0x0800;         // angle from the display centre, 0.1 deg
+inline constexpr std::uint16_t gaze = 0x0400;        // display pixels x position prescaler
+inline constexpr std::uint16_t resolution = 0x0200;  // pixels per degree x position prescaler
+inline constexpr std::uint16_t pupil = 0x0100;       // pupil area, 0 while the eye is closed
+inline constexpr std::uint16_t status = 0x0080;      // sample status bits (see --help)
+inline constexpr std::uint16_t input = 0x0040;       // the input port
+inline constexpr std::uint16_t buttons = 0x0020;     // the button state word
+inline constexpr std::uint16_t extra = 0x0010;       // now and then: an extra-data group
+inline constexpr std::uint16_t skip = 0x000C;        // now and then: skip lists (bits 3 and 2)
+inline constexpr std::uint16_t all = 0x1FFC;
+inline constexpr std::uint16_t standard = 0x1FE0;  // all but extra data and skip lists
+}  // namespace sample_group
+
+// Event classes a recording sends over the link.
+namespace event_class {
+inline constexpr std::uint16_t fixation = 0x0001;         // start and end of fixations (7, 8)
+inline constexpr std::uint16_t fixation_update = 0x0002;  // fixation updates (9)
+inline constexpr std::uint16_t saccade = 0x0004;          // start and end of saccades (5, 6)
+inline constexpr std::uint16_t blink = 0x0008;            // start and end of blinks (3, 4)
+inline constexpr std::uint16_t message = 0x0010;          // messages received (24)
+inline constexpr std::uint16_t button = 0x0020;           // response buttons (25)
+inline constexpr std::uint16_t input = 0x0040;            // input port changes (28)
+inline constexpr std::uint16_t all = 0x007F;
+}  // namespace event_class
+
+// How the tracker records: what its simulated eyes do and what goes over the link. A change
+// takes effect with the next recording.
+struct RecordingSettings {
+    unsigned sample_rate = 1000;  // 250, 500, 1000 or 2000 samples per second
+    bool binocular = true;        // both eyes, else only active_eye
+    int active_eye = 0;           // 0 or 1
+    std::uint16_t sample_groups = sample_group::standard;
+    std::uint16_t event_classes = event_class::all;
+    std::uint32_t button_period_ms = 0;  // non-zero: a scheduled press every period
+    std::uint8_t scheduled_button = 1;   // the button the schedule presses (1 to 15)
+    std::uint32_t eye_seed = 1;          // the simulated eyes repeat for one seed and rate
+};
+
+// A fault on data packets only: a share of them is lost, sent twice, or held back and sent
+// after the next one.
+enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
+
 struct Options {
     std::string address = "127.0.0.2";  // where it listens and answers from
     std::uint16_t port = 589;
@@ -72,7 +117,11 @@ struct Options {
     std::uint32_t settle_ms = 30;      // how long the mode-change flag stays raised
     std::uint32_t auto_accept_ms = 0;  // non-zero: targets are accepted after this fixation time
     unsigned loss_percent = 0;         // chance that a packet it sends is lost
-    std::ostream* log = nullptr;       // readable log of every packet received and sent
+    RecordingSettings recording;
+    DataFault data_fault = DataFault::none;
+    unsigned data_fault_percent = 0;  // share of data packets the fault takes
+    std::uint32_t data_fault_seed = 1;
+    std::ostream* log = nullptr;  // readable log of every packet received and sent
 };
 
 // One datagram the simulator received, as it arrived.
@@ -103,6 +152,63 @@ struct DataFileState {
     bool open = false;
     std::string name;               // last path component of the name the display computer gave
     std::vector<Message> messages;  // messages received while it was open
+};
+
+// One sample as the tracker sent it (over the link or in a playback), in the item's own units.
+// Values of a group that was not sent, or of an eye not recorded, are 0x8000 (-32768), as the
+// display computer's sample record has them.
+struct SentSample {
+    std::uint32_t time = 0;
+    std::uint16_t flags = 0;  // the flags word sent: bit 0 set, bit 13 when the time went whole
+    std::int16_t raw_x[2] = {-32768, -32768};
+    std::int16_t raw_y[2] = {-32768, -32768};
+    std::int16_t ref_x[2] = {-32768, -32768};
+    std::int16_t ref_y[2] = {-32768, -32768};
+    std::int16_t gaze_x[2] = {-32768, -32768};
+    std::int16_t gaze_y[2] = {-32768, -32768};
+    std::int16_t resolution_x = -32768;
+    std::int16_t resolution_y = -32768;
+    std::uint16_t pupil[2] = {0, 0};
+    std::uint16_t status = 0x8000;
+    std::uint16_t input = 0x8000;
+    std::uint16_t buttons = 0;
+    std::uint16_t extra_type = 0;
+    std::int16_t extra[8] = {};
+    std::uint32_t packet = 0;  // number of the data packet that carried it
+    bool playback = false;
+};
+
+// One event item as the tracker sent it. Fields of an eye event that its item did not carry are
+// 0x8000, as the display computer's event record has them; gaze values are whole pixels when
+// gaze_in_pixels (tags '(' 'H' 'h'), else pixels x position prescaler (tags '*' 'J' 'j').
+struct SentEvent {
+    std::uint8_t type = 0;  // 3 to 9 eye events, 24 message, 25 button, 28 input
+    int eye = -1;           // 0 or 1 for eye events
+    std::uint32_t time = 0;
+    std::uint32_t start_time = 0;
+    std::uint32_t end_time = 0;
+    bool gaze_in_pixels = false;
+    std::int16_t start_gaze_x = -32768, start_gaze_y = -32768;
+    std::int16_t end_gaze_x = -32768, end_gaze_y = -32768;
+    std::int16_t avg_gaze_x = -32768, avg_gaze_y = -32768;
+    std::uint16_t start_pupil = 0x8000, end_pupil = 0x8000, avg_pupil = 0x8000;
+    std::int16_t avg_velocity = -32768, peak_velocity = -32768;
+    std::uint16_t value = 0;  // buttons: the button state word; input: the port
+    std::uint8_t button = 0;  // buttons: the button that changed
+    std::string text;         // messages
+    std::uint32_t packet = 0;
+    bool playback = false;
+};
+
+// One data packet the tracker built, and what the data fault did with it.
+struct SentDataPacket {
+    std::uint32_t number = 0;
+    std::uint32_t time_ms = 0;
+    std::uint16_t length = 0;   // bytes of the datagram
+    std::uint16_t samples = 0;  // sample items in it
+    std::uint16_t events = 0;   // event and block items in it
+    bool playback = false;
+    DataFault fault = DataFault::none;  // none: sent once, in order
 };
 
 class Engine;
@@ -142,6 +248,18 @@ class Simulator {
     // state bits (word 14, see --help), 0 and 0.
     void set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19);
 
+    // How the next recording samples and what it sends over the link (the commands
+    // sample_rate, binocular_enabled, active_eye, link_sample_data, link_event_filter,
+    // button_schedule and eye_seed do the same). False for a rate other than 250, 500, 1000 or
+    // 2000, an eye other than 0 or 1, or a scheduled button outside 1 to 15; nothing changes then.
+    bool set_recording_settings(const RecordingSettings& settings);
+    RecordingSettings recording_settings() const;
+    // The data packet fault: percent (0 to 100) of data packets are dropped, duplicated or
+    // reordered, chosen by a generator of the given seed, so a run repeats.
+    void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed = 1);
+    // The tracker's input port; a change during a recording is an input event.
+    void set_input(std::uint16_t value);
+
     // ---- Scripted operator actions -----------------------------------------------------------
     void end_connection();  // sends control 144 to the connected display computer
     // A key typed at the tracker's own keyboard: it drives the tracker's menus like a forwarded
@@ -171,6 +289,14 @@ class Simulator {
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms since the simulator started)
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
+
+    // ---- What went over the link in data packets (live recordings and playbacks) ------------
+    std::vector<SentSample> sent_samples() const;
+    std::vector<SentEvent> sent_events() const;  // eye events, messages, buttons, input
+    std::vector<SentDataPacket> sent_data_packets() const;
+    // Waits until at least count samples have been sent (since the last clear_sent).
+    bool wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const;
+    void clear_sent();
 
     // ---- Data files ----------------------------------------------------------------------------
     // The tracker keeps its data files in memory; a display computer copies them with the file

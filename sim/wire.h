@@ -56,6 +56,32 @@ class ByteWriter {
     bool ok_ = true;
 };
 
+// Appends big-endian fields to a growing byte string (the items of a data packet, whose length is
+// known only once they are all written). Appending cannot run past anything, so it has no checks.
+class ByteAppender {
+  public:
+    explicit ByteAppender(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    void u8(std::uint8_t value) { out_.push_back(value); }
+    void u16(std::uint16_t value) {
+        out_.push_back(static_cast<std::uint8_t>(value >> 8));
+        out_.push_back(static_cast<std::uint8_t>(value));
+    }
+    void s16(std::int16_t value) { u16(static_cast<std::uint16_t>(value)); }
+    void u32(std::uint32_t value) {
+        u16(static_cast<std::uint16_t>(value >> 16));
+        u16(static_cast<std::uint16_t>(value));
+    }
+    void bytes(const void* data, std::size_t count) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        out_.insert(out_.end(), p, p + count);
+    }
+    std::size_t size() const { return out_.size(); }
+
+  private:
+    std::vector<std::uint8_t>& out_;
+};
+
 // Overwrites a field of an already built packet (used to stamp the header just before a send).
 void put_u8(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint8_t value);
 void put_u16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);

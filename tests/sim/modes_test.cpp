@@ -263,7 +263,10 @@ TEST_F(Modes, PlaybackOfTheLastRecordingSetsThePlaybackFlagUntilItEnds) {
     const Reply r = ok("start_playback");
     EXPECT_EQ(r.mode, 9);
     EXPECT_EQ(r.flags18 & 0x02, 0x02);
-    // The playback lasts as long as the recording did, then the tracker is idle again.
+    // The playback goes on as the display computer asks for data, then the tracker is idle.
+    for (std::uint32_t n = 1; n < 200 && !sim->wait_for_mode(Mode::idle, 5ms); ++n) {
+        display.send(request_packet(61, 9000 + n, ""));
+    }
     settled_in(Mode::idle);
     const auto after = display.time_request();
     ASSERT_TRUE(after);
