@@ -41,6 +41,14 @@ const DisplayBackend& display_backend() {
     return *chosen;
 }
 
+const DisplayBackend& notice_backend() {
+    static const DisplayBackend* chosen = [] {
+        const char* setting = std::getenv("OCUTRAX_DISPLAY");
+        return &choose_backend(setting ? setting : "auto");
+    }();
+    return *chosen;
+}
+
 void present_screen() {
     const DisplayBackend& b = display_backend();
     detail::Gdi& g = detail::gdi_tables();

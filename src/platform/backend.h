@@ -22,12 +22,19 @@ struct DisplayBackend {
     void (*pump_input)();                    // turn pending input into key presses and releases
     bool shows_windows;                      // a person can see the windows (splash, dialogs)
     bool has_retrace;                        // the backend can report the vertical retrace
+    // A blocking notice with no owner window: the user's answer (1 OK), 0 if none was shown.
+    int32_t (*show_notice)(const char* text, const char* caption, uint32_t style);
+    void (*alert_sound)(uint32_t kind);  // starts the sound and returns at once
 };
 
 // The backend in use, chosen and opened on first call.
 const DisplayBackend& display_backend();
 // The backend that OCUTRAX_DISPLAY asks for, resolved against what is available; for tests.
 const DisplayBackend& choose_backend(std::string_view setting);
+
+// The backend that shows notices and plays alerts: the one OCUTRAX_DISPLAY asks for, without
+// opening its screen, since a notice needs no screen window (it may come before any).
+const DisplayBackend& notice_backend();
 
 // Shows the screen through the backend (what GdiFlush leads to).
 void present_screen();

@@ -65,10 +65,28 @@ int nice_offset_for_thread(int p) {
     return -2 * p;
 }
 
+// The real-time class lifts every thread of the process above all threads of the other classes
+// (levels 16 to 31, around a base of 24), and a normal-class time-critical thread sits at 15,
+// just below them. Under SCHED_FIFO the same order holds: 1 for a time-critical thread of
+// another class, 2 to 17 for the real-time class.
+int fifo_priority(uint32_t priority_class, int p) {
+    if (priority_class != realtime_priority_class) {
+        return p == thread_priority_time_critical ? 1 : 0;
+    }
+    int level = 24 + p;
+    if (p == thread_priority_idle) {
+        level = 16;
+    } else if (p == thread_priority_time_critical) {
+        level = 31;
+    }
+    return level - 14;
+}
+
 void apply(pid_t tid, pthread_t thread, int priority) {
-    if (priority == thread_priority_time_critical) {
+    const uint32_t priority_class = registry().process_class.load();
+    if (const int fifo = fifo_priority(priority_class, priority); fifo > 0) {
         sched_param param{};
-        param.sched_priority = 1;
+        param.sched_priority = fifo;
         if (pthread_setschedparam(thread, SCHED_FIFO, &param) == 0) {
             return;
         }
@@ -76,8 +94,11 @@ void apply(pid_t tid, pthread_t thread, int priority) {
         sched_param param{};
         pthread_setschedparam(thread, SCHED_OTHER, &param);
     }
-    int nice_value =
-        nice_for_class(registry().process_class.load()) + nice_offset_for_thread(priority);
+    // Where SCHED_FIFO is refused, a real-time-class thread still gets the strongest nice
+    // value, so that it stays above every thread of the high class.
+    int nice_value = priority_class == realtime_priority_class
+                         ? -20
+                         : nice_for_class(priority_class) + nice_offset_for_thread(priority);
     nice_value = nice_value < -20 ? -20 : (nice_value > 19 ? 19 : nice_value);
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice_value);  // refused: left as it was
 }

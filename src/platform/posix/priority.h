@@ -1,7 +1,7 @@
 // Thread priorities and process priority classes in their Windows values. Every value asked for
 // is recorded, so that it can be read back, and applied as far as Linux lets this process:
-// time-critical threads get SCHED_FIFO, other levels and the classes a nice value. A refusal
-// leaves the previous setting in force, silently.
+// time-critical threads and every thread of the real-time class get SCHED_FIFO, other levels
+// and the classes a nice value. A refusal leaves the previous setting in force, silently.
 #pragma once
 
 #include <pthread.h>

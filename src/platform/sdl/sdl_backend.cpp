@@ -149,8 +149,9 @@ void sdl_pump_input() {
 }  // namespace
 
 const DisplayBackend* sdl_backend() {
-    static const DisplayBackend backend{"sdl",       sdl_available,  sdl_open, sdl_close,
-                                        sdl_present, sdl_pump_input, true,     false};
+    static const DisplayBackend backend{
+        "sdl",          sdl_available, sdl_open, sdl_close,        sdl_present,
+        sdl_pump_input, true,          false,    sdl::show_notice, sdl::alert_sound};
     return &backend;
 }
 

@@ -1,0 +1,127 @@
+// Real-time mode: the priorities it asks for, its timing, and the windows it services while it
+// settles.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ocutrax/ocutrax.h"
+#include "platform/constants.h"
+#include "platform/messages.h"
+#include "platform/posix/priority.h"
+#include "platform/windows.h"
+
+using namespace std::chrono_literals;
+namespace pl = ocutrax::platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Whether this process may use SCHED_FIFO at the level real-time mode's thread gets; the probe
+// is undone at once.
+bool fifo_allowed(int level) {
+    sched_param param{};
+    param.sched_priority = level;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+        return false;
+    }
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+    return true;
+}
+
+int current_policy(int& level) {
+    int policy = 0;
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    level = param.sched_priority;
+    return policy;
+}
+
+TEST(RealtimeMode, ZeroDelayStillRaisesAndPumpsTwice) {
+    const auto start = Clock::now();
+    const uint32_t elapsed = begin_realtime_mode(0);
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(elapsed, 40u);
+    EXPECT_LT(elapsed, 1000u);
+    // The library's clock counts whole milliseconds: its 40 may be 39 and a bit.
+    EXPECT_GE(waited, 39ms);
+    EXPECT_EQ(pl::process_priority_class(), pl::realtime_priority_class);
+    EXPECT_EQ(pl::current_thread_priority(), -7);
+
+    set_normal_priority();
+    EXPECT_EQ(pl::process_priority_class(), pl::normal_priority_class);
+    EXPECT_EQ(pl::current_thread_priority(), pl::thread_priority_normal);
+}
+
+TEST(RealtimeMode, RealtimeClassRunsTheThreadUnderFifoWherePermitted) {
+    // The real-time class takes SCHED_FIFO 2 (idle) to 17 (time-critical), above a
+    // time-critical thread of any other class (1); its level -7 is 3.
+    constexpr int realtime_fifo_level = 3;
+    if (!fifo_allowed(realtime_fifo_level)) {
+        GTEST_SKIP() << "this process may not use SCHED_FIFO";
+    }
+    begin_realtime_mode(0);
+    int level = 0;
+    EXPECT_EQ(current_policy(level), SCHED_FIFO);
+    EXPECT_EQ(level, realtime_fifo_level);
+
+    // Leaving real-time mode returns the thread to ordinary scheduling.
+    end_realtime_mode();
+    EXPECT_EQ(current_policy(level), SCHED_OTHER);
+    EXPECT_EQ(pl::process_priority_class(), pl::high_priority_class);
+    EXPECT_EQ(pl::current_thread_priority(), pl::thread_priority_above_normal);
+}
+
+// When each posted message reached the window's procedure, in nanoseconds since the test's start.
+Clock::time_point test_start;
+std::atomic<int64_t> dispatched_at[2] = {-1, -1};
+
+intptr_t recording_proc(pl::WindowId, uint32_t message, uintptr_t wparam, intptr_t) {
+    if (message == pl::msg::user && wparam < 2) {
+        dispatched_at[wparam].store((Clock::now() - test_start).count());
+    }
+    return 0;
+}
+
+TEST(RealtimeMode, ServicesWindowsThenSpinsToTheDelay) {
+    const pl::WindowId window = pl::create_window(
+        {"experiment", {0, 0, 100, 100}, true, true, pl::no_window, recording_proc, false});
+    ASSERT_NE(window, pl::no_window);
+
+    test_start = Clock::now();
+    // One message while the call services windows, one in its last 20 ms, when it only spins.
+    std::atomic<int64_t> posted_at[2] = {-1, -1};
+    std::thread poster([&] {
+        const std::chrono::milliseconds when[2] = {200ms, 495ms};
+        for (uintptr_t i = 0; i < 2; ++i) {
+            std::this_thread::sleep_until(test_start + when[i]);
+            posted_at[i].store((Clock::now() - test_start).count());
+            pl::post_message(window, pl::msg::user, i, 0);
+        }
+    });
+    const uint32_t elapsed = begin_realtime_mode(500);
+    const int64_t returned_at = (Clock::now() - test_start).count();
+    const int64_t late_dispatch = dispatched_at[1].load();
+    poster.join();
+
+    EXPECT_GE(elapsed, 500u);
+    EXPECT_LT(elapsed, 2000u);
+    EXPECT_GE(returned_at, std::chrono::nanoseconds(499ms).count());  // whole milliseconds
+
+    // A message posted well inside the servicing part was dispatched before the call returned.
+    if (posted_at[0].load() < std::chrono::nanoseconds(470ms).count()) {
+        EXPECT_GE(dispatched_at[0].load(), posted_at[0].load());
+        EXPECT_LE(dispatched_at[0].load(), returned_at);
+    }
+    // One posted in the last 20 ms waits for the application's own pump.
+    if (posted_at[1].load() < returned_at) {
+        EXPECT_EQ(late_dispatch, -1);
+    }
+    set_normal_priority();
+}
+
+}  // namespace
