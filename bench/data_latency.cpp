@@ -1,0 +1,154 @@
+// Latency of one sample from the tracker's send to the application: the feeder (a stand-in
+// tracker) sends one sample a millisecond and notes when; the reader polls
+// ocutrax_get_next_data and notes when each sample comes out. In the same run the same
+// datagrams go through a plain socket pair read with a blocking recvfrom: the floor that the
+// library's receive thread, lock and queue add to. Prints medians, 99th percentiles and ratios.
+//
+//   tests/net/isolated build/bench/bench_data_latency [samples]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "ocutrax/ocutrax.h"
+#include "support/feeder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+struct Figures {
+    double median_us = 0;
+    double p99_us = 0;
+};
+
+Figures figures(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
+}
+
+// Send times by sample time, written by the sending thread before each send.
+struct SendLog {
+    explicit SendLog(size_t n) : times(new std::atomic<int64_t>[n + 1]), size(n + 1) {}
+    std::unique_ptr<std::atomic<int64_t>[]> times;
+    size_t size;
+};
+
+bool library_path(int count, std::vector<double>* out) {
+    ocutrax_bench::Feeder feeder;
+    if (!feeder.connect_library()) {
+        close_ocutrax_system();
+        return false;
+    }
+    SendLog log(static_cast<size_t>(count));
+    std::thread sender([&] {
+        auto tick = Clock::now();
+        for (uint32_t t = 1; t <= static_cast<uint32_t>(count); ++t) {
+            tick += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(tick);
+            log.times[t].store(now_ns(), std::memory_order_release);
+            feeder.send_samples(t, 1);
+        }
+    });
+    uint8_t item[268];
+    int received = 0;
+    const auto give_up = Clock::now() + std::chrono::milliseconds(count + 2000);
+    while (received < count && Clock::now() < give_up) {
+        if (ocutrax_get_next_data(item) != OCUTRAX_SAMPLE_TYPE) {
+            continue;
+        }
+        const int64_t at = now_ns();
+        uint32_t t = 0;
+        std::memcpy(&t, item, sizeof t);
+        if (t >= 1 && t < log.size) {
+            out->push_back(static_cast<double>(at - log.times[t].load(std::memory_order_acquire)) /
+                           1000.0);
+        }
+        ++received;
+    }
+    sender.join();
+    close_ocutrax_system();
+    return received == count;
+}
+
+bool plain_path(int count, std::vector<double>* out) {
+    const int rx = socket(AF_INET, SOCK_DGRAM, 0);
+    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(4001);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (rx < 0 || tx < 0 || bind(rx, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        std::perror("plain socket pair");
+        return false;
+    }
+    SendLog log(static_cast<size_t>(count));
+    std::thread sender([&] {
+        std::array<uint8_t, 64> datagram{};
+        auto tick = Clock::now();
+        for (uint32_t t = 1; t <= static_cast<uint32_t>(count); ++t) {
+            tick += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(tick);
+            std::memcpy(datagram.data(), &t, sizeof t);
+            log.times[t].store(now_ns(), std::memory_order_release);
+            sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                   sizeof to);
+        }
+    });
+    std::array<uint8_t, 580> buffer{};
+    for (int i = 0; i < count; ++i) {
+        if (recvfrom(rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) < 4) {
+            break;
+        }
+        const int64_t at = now_ns();
+        uint32_t t = 0;
+        std::memcpy(&t, buffer.data(), sizeof t);
+        if (t >= 1 && t < log.size) {
+            out->push_back(static_cast<double>(at - log.times[t].load(std::memory_order_acquire)) /
+                           1000.0);
+        }
+    }
+    sender.join();
+    close(rx);
+    close(tx);
+    return static_cast<int>(out->size()) == count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
+    std::vector<double> library;
+    std::vector<double> plain;
+    if (!library_path(count, &library) || !plain_path(count, &plain)) {
+        std::fprintf(stderr, "a path lost samples\n");
+        return 1;
+    }
+    const Figures l = figures(library);
+    const Figures p = figures(plain);
+    std::printf("sample latency, send to the application (%d samples, one a millisecond):\n",
+                count);
+    std::printf("  ocutrax_get_next_data (polling)  median %8.1f us   p99 %8.1f us\n", l.median_us,
+                l.p99_us);
+    std::printf("  plain blocking recvfrom (floor)  median %8.1f us   p99 %8.1f us\n", p.median_us,
+                p.p99_us);
+    std::printf("  ratio                            median %8.2f      p99 %8.2f\n",
+                l.median_us / p.median_us, l.p99_us / p.p99_us);
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Heap allocations on the receive path: the simulated tracker (a process of its own) streams
+// binocular samples and events at 2000 Hz while this process only reads them; every operator
+// new in this process during the measured window is counted. The receive thread copies items
+// into the queue fixed at open, so the figure should be 0 per packet.
+//
+//   tests/net/isolated build/bench/bench_data_receive_allocations [seconds]
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+#include "data/stream_state.h"
+#include "link/link_lock.h"
+#include "ocutrax/ocutrax.h"
+#include "sim_process.h"
+
+namespace {
+
+std::atomic<unsigned long> allocations{0};
+
+uint32_t last_packet_number() {
+    OCUTRAX_LINK_GUARD();
+    return ocutrax::data::stream_state().last_data_packet_number;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    ocutrax_test::SimProcess tracker({});
+    if (!tracker.listening()) {
+        std::fprintf(stderr, "the simulated tracker did not start\n");
+        return 1;
+    }
+    if (open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr) != OCUTRAX_OPEN_SUCCESS ||
+        ocutrax_open() != 0) {
+        std::fprintf(stderr, "could not connect to the simulated tracker\n");
+        return 1;
+    }
+    eyecmd_printf("sample_rate = 2000");
+    eyecmd_printf("binocular_enabled = YES");
+    ocutrax_data_start(0x000F, 0);
+    ocutrax_wait_for_block_start(2000, 1, 1);
+
+    uint8_t item[268];
+    // Let the stream settle, then count.
+    const auto warm = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < warm) {
+        while (ocutrax_get_next_data(item) != 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uint32_t first_packet_time = ocutrax_data_status()->packet_time;
+    const uint32_t first_packet = last_packet_number();
+    const unsigned long before = allocations.load();
+    unsigned long items = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        while (ocutrax_get_next_data(item) != 0) {
+            ++items;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const unsigned long counted = allocations.load() - before;
+    const uint32_t tracker_ms = ocutrax_data_status()->packet_time - first_packet_time;
+    const uint32_t packets = last_packet_number() - first_packet;
+    ocutrax_data_stop();
+    close_ocutrax_system();
+    tracker.stop();
+
+    std::printf(
+        "receive path allocations over %d s at 2000 Hz, both eyes (%u packets, %lu items, "
+        "%u ms of tracker time):\n",
+        seconds, packets, items, tracker_ms);
+    std::printf("  %lu allocations in all, %.4f per packet\n", counted,
+                packets > 0 ? static_cast<double>(counted) / static_cast<double>(packets) : 0.0);
+    return 0;
+}
