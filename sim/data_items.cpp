@@ -258,9 +258,7 @@ void encode_eye_event(const StreamFormat& f, const EyeEvent& ev, bool gaze_in_pi
     if (ends) {
         tag32(out, tag::end_time, ev.end_time);
         s.end_time = ev.end_time;
-        if (ev.type != 9) {
-            s.time = ev.end_time;  // an end event is dated by its end
-        }
+        s.time = ev.end_time;  // an end event or update is dated by its end
     }
     const double scale = gaze_in_pixels ? 1.0 : f.position_prescaler;
     auto gaze = [&](std::uint8_t px_tag, std::uint8_t scaled_tag, const EyePoint& p,
