@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -99,6 +100,55 @@ bool key_code(const std::string& name, std::uint16_t* code) {
     return false;
 }
 
+// A recording setting given on the command line, read by the command language itself so that
+// both take the same words: "--link-sample-data gaze,pupil" is "link_sample_data = gaze,pupil".
+bool recording_option(const std::string& command, const std::string& value, RecordingSettings* s,
+                      std::string* error) {
+    const ParsedCommand parsed = parse_command(command + " = " + value);
+    if (!parsed.command) {
+        *error = parsed.error;
+        return false;
+    }
+    const Command& c = *parsed.command;
+    switch (c.verb) {
+        case Verb::sample_rate:
+            s->sample_rate = static_cast<unsigned>(c.numbers[0]);
+            return true;
+        case Verb::link_sample_data:
+            s->sample_groups = static_cast<std::uint16_t>(c.numbers[0]);
+            return true;
+        case Verb::link_event_filter:
+            s->event_classes = static_cast<std::uint16_t>(c.numbers[0]);
+            return true;
+        case Verb::button_schedule:
+            s->button_period_ms = static_cast<std::uint32_t>(c.numbers[0]);
+            s->scheduled_button = static_cast<std::uint8_t>(c.numbers[1]);
+            return true;
+        case Verb::eye_seed:
+            s->eye_seed = static_cast<std::uint32_t>(c.numbers[0]);
+            return true;
+        default:
+            *error = "not a recording setting: " + command;
+            return false;
+    }
+}
+
+bool fault_kind(const std::string& name, DataFault* fault) {
+    const std::string n = lower(name);
+    if (n == "drop") {
+        *fault = DataFault::drop;
+    } else if (n == "duplicate") {
+        *fault = DataFault::duplicate;
+    } else if (n == "reorder") {
+        *fault = DataFault::reorder;
+    } else if (n == "off" || n == "none") {
+        *fault = DataFault::none;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -184,6 +234,63 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                 return out;
             }
             out.reply_delay_ms = static_cast<std::uint32_t>(n);
+        } else if (a == "--sample-rate" || a == "--link-sample-data" ||
+                   a == "--link-event-filter" || a == "--eye-seed" || a == "--button-schedule") {
+            std::string text;
+            if (!value(&text)) {
+                return out;
+            }
+            std::string command = a.substr(2);
+            std::replace(command.begin(), command.end(), '-', '_');
+            if (a == "--button-schedule") {
+                std::replace(text.begin(), text.end(), ':', ' ');
+            }
+            std::string why;
+            if (!recording_option(command, text, &o.recording, &why)) {
+                out.error = a + ": " + why;
+                return out;
+            }
+        } else if (a == "--eyes") {
+            std::string text;
+            if (!value(&text)) {
+                return out;
+            }
+            if (text == "both") {
+                o.recording.binocular = true;
+            } else if (text == "0" || text == "1") {
+                o.recording.binocular = false;
+                o.recording.active_eye = text == "0" ? 0 : 1;
+            } else {
+                out.error = "--eyes needs both, 0 or 1, not \"" + text + "\"";
+                return out;
+            }
+        } else if (a == "--data-fault") {
+            // KIND:PERCENT[:SEED]
+            std::string text;
+            if (!value(&text)) {
+                return out;
+            }
+            const std::size_t colon = text.find(':');
+            const std::size_t second =
+                colon == std::string::npos ? colon : text.find(':', colon + 1);
+            unsigned long percent = 0;
+            unsigned long seed = 1;
+            if (colon == std::string::npos || !fault_kind(text.substr(0, colon), &o.data_fault) ||
+                o.data_fault == DataFault::none ||
+                !whole_number(
+                    text.substr(colon + 1, second == std::string::npos ? std::string::npos
+                                                                       : second - colon - 1),
+                    100, &percent) ||
+                (second != std::string::npos &&
+                 !whole_number(text.substr(second + 1), 0xFFFFFFFFul, &seed))) {
+                out.error =
+                    "--data-fault needs drop, duplicate or reorder, a colon and a "
+                    "percentage (0 to 100), optionally a colon and a seed, not \"" +
+                    text + "\"";
+                return out;
+            }
+            o.data_fault_percent = static_cast<unsigned>(percent);
+            o.data_fault_seed = static_cast<std::uint32_t>(seed);
         } else if (a == "--log") {
             if (!value(&out.log_path)) {
                 return out;
@@ -241,6 +348,18 @@ OPTIONS
                           late
   --loss-percent N        lose each packet it sends with a chance of N % (a fixed seed, so
                           runs repeat)
+  --sample-rate N         samples per second of recordings: 250, 500, 1000 or 2000 (1000)
+  --eyes both|0|1         record both eyes, or only eye 0 or eye 1 (both)
+  --eye-seed N            seed of the simulated eyes (1); one seed and rate, one path
+  --link-sample-data LIST sample groups sent over the link (see RECORDING)
+  --link-event-filter LIST
+                          event classes sent over the link (see RECORDING)
+  --button-schedule MS[:N]
+                          while recording, press button N (1) every MS ms, release it half a
+                          period later
+  --data-fault KIND:PERCENT[:SEED]
+                          drop, duplicate or reorder PERCENT % of the data packets, chosen by a
+                          generator of SEED (1), so runs repeat
   --log FILE              write a readable line for every packet received and sent; - writes
                           to standard error
   --help                  show this page
@@ -288,18 +407,83 @@ COMMAND LANGUAGE
   4 not connected, 5 not simulated; a text says what was wrong.
 )MAN" + command_summary() +
            R"MAN(
+RECORDING
+  start_recording [break] data = a,b,c,d records: a samples and b events (with buttons and
+  input) to the data file, c samples and d events over the link (mode 14; mode 10 when c and d
+  are 0). It ends with set_idle_mode, a new activity, the display computer's disconnect or the
+  operator's abort (Escape, or the console's abort).
+
+  The simulated eyes fixate targets with a slow drift and a little noise, move between them in
+  saccades whose duration follows the main sequence (21 ms + 2.2 ms per degree, 20 to 80 ms;
+  about 430 deg/s at the peak of a 10 deg saccade), blink now and then (100 to 200 ms with no
+  gaze and pupil 0) and their pupils vary slowly. Eye 1 looks 6 pixels right of eye 0. The
+  display (display_coords) spans 40 degrees across. One seed (eye_seed) and rate always give the
+  same samples and events.
+
+  While samples or events go over the link the tracker sends data packets (type 4) to the
+  display computer and the broadcast listeners, as soon as samples are due: one packet a sample
+  at 250 to 1000 Hz, two samples a packet at 2000 Hz, several items a packet when it is late, at
+  most 580 bytes. A data packet carries its number at offset 4 (one more per data packet,
+  across recordings and playbacks), the time it was sent at 8, the item area's length at 20,
+  extra header bytes at 22 (6 on every 32nd packet, else 0), the packet's last sample at 26
+  (offset in the item area) and 28 (length with its item header; 0 without a sample), the
+  position prescaler 10 at 30 (gaze and resolution are pixels x 10), the velocity prescaler 10
+  at 32 (deg/s x 10), 1 at 34, the eye word at 36 (bit 15 eye 0, bit 14 eye 1) and the rate at
+  38; the items from 44 plus the extra bytes.
+
+  Items, in time order:
+  - sample block start (15: '!' start, 'A' rate x 6553, '0' and 'Q' the prescalers, 0xB4 the
+    sample data flags: eye bits and the groups sent, 'K' mode data) and event block start (17:
+    '!', 0xB4 event data flags 0x3F, 'U' event type flags: the classes below, eye 0 in bit 14,
+    eye 1 in bit 15, 'K', '0', 'Q') first; their ends (16, 18: 'A' end time) last.
+    Mode data: bits 8-11 tracking mode 1, bits 4-7 heuristic filter (1 on), bits 0-3 the eyes
+    (1 eye 0, 2 eye 1, 3 both).
+  - samples: flags word (bit 0, eye bits 15 and 14, the groups), a whole 32-bit time (bit 13)
+    for the first sample of a packet, else an 8-bit step from the sample before, then the groups
+    of link_sample_data: raw (pupil in camera units), ref (angle from the display centre,
+    0.1 deg), gaze, resolution, pupil (0 while the eye is closed), status (0x0001 eye 0 missing,
+    0x0002 eye 1 missing), input, buttons, extra (on every 16th sample: kind byte 0x13 and three
+    values: time, velocity x 10, status), skip (skip lists on every 12th and 20th sample).
+  - eye events per eye (header bit 15 eye 0, bit 14 eye 1): 3/4 blink, 5/6 saccade,
+    7/8 fixation, 9 fixation update (every 200 ms of a fixation), with '!' start, 'A' end,
+    gaze start/end/average (every fourth event in whole pixels with '(' 'H' 'h', the others
+    x 10 with '*' 'J' 'j'), ref ')' 'I' 'i', pupil '0' 'Q' 'r', velocity '3' 'S' 's' and 0x93
+    peak, resolution '+' 'K', status 0xB4.
+  - messages received while recording (24: '!' time, '^' count and text), buttons (25: '!',
+    'V' the button state word, 'W' the button), input changes (28: '!', 'U' the port).
+
+  Event classes (link_event_filter): fixation, update, saccade, blink, message, button, input.
+  Sample groups (link_sample_data): raw, ref, gaze, resolution, pupil, status, input, buttons
+  (the default), extra, skip.
+
+PLAYBACK
+  start_playback plays the last recording back (mode 9, header byte 18 bit 0x02 set in every
+  packet meanwhile): its samples (when it recorded them to the file or the link) and events
+  likewise, in data packets of the same form with block starts and ends, one burst of about
+  four packets at once and one more for each playback data request (request subtype 61) of the
+  display computer; without requests nothing more is sent. After the last packet the flag falls
+  and the tracker is idle. abort_playback ends it at once.
+
 DATA FILES
   The tracker keeps its data files in memory. A file holds one line per record, fields
   separated by tabs: "** OCUTRAX DATA FILE", "** TRACKER name version", "** OPENED time",
   "MSG time text" for each message received while it is open, "START time a,b,c,d" and
   "END time" around each recording, "** CLOSED time" (times in ms of the tracker's clock).
+  Within a recording: "RATE rate eyes" (0, 1 or 0,1), and when the flags ask for them
+  "SMP time x0 y0 pupil0 x1 y1 pupil1" (pixels with one decimal, "." when missing),
+  "SFIX eye time", "EFIX eye start end duration x y pupil", "SSACC eye time",
+  "ESACC eye start end duration x0 y0 x1 y1 amplitude peak-velocity", "SBLINK eye time",
+  "EBLINK eye start end duration", "FUPD eye start end x y pupil",
+  "BUTTON time button 1|0 states", "INPUT time value".
   The transfer's name block gives the path C:\DATA\NAME. A block request outside a transfer
   is answered with length -1, one past the end of the file with -2.
 
 READ REQUESTS
   Answered with reply subtype 21 (value A 0, or 1 for an unknown name): tracker_name, version,
   mode, display_coords, calibration_points, auto_accept, settle_time, heuristic_filter,
-  lock_record_exit, calibrated, validated, recording, data_file, clock, messages.
+  lock_record_exit, calibrated, validated, recording, data_file, clock, messages,
+  sample_rate, binocular_enabled, active_eye, link_sample_data, link_event_filter,
+  button_schedule, eye_seed.
 
 STATUS WORDS
   Header word 14: 0x01 data file open, 0x02 recording, 0x04 samples over the link, 0x08 events
@@ -311,7 +495,11 @@ OPERATOR CONSOLE (lines on standard input)
                   tab, up, down, left, right, pageup, pagedown, f1-f10, or a number)
   abort           operator abort of a recording
   press N, release N
-                  response button N (1 to 15)
+                  response button N (1 to 15); while recording also a button event
+  input N         set the input port (0 to 65535); while recording an input event
+  data-fault drop|duplicate|reorder PERCENT [SEED], data-fault off
+                  the data packet fault of --data-fault
+  sent            how many data packets, samples and events went over the link
   end             end the connection (control 144)
   busy on|off, silent on|off
                   the faults of --busy and --silent
@@ -363,6 +551,32 @@ std::string console_line(Simulator& sim, const std::string& line) {
         }
         return verb + (on ? " on" : " off");
     }
+    if (verb == "input" && w.size() == 2) {
+        unsigned long value = 0;
+        if (!whole_number(w[1], 0xFFFF, &value)) {
+            return "the input port takes 0 to 65535 (or 0x0 to 0xFFFF)";
+        }
+        sim.set_input(static_cast<std::uint16_t>(value));
+        return "input " + w[1];
+    }
+    if (verb == "data-fault" && (w.size() == 2 || w.size() == 3 || w.size() == 4)) {
+        DataFault fault = DataFault::none;
+        unsigned long percent = 0;
+        unsigned long seed = 1;
+        const bool off = w.size() == 2 && fault_kind(w[1], &fault) && fault == DataFault::none;
+        if (!off && (w.size() < 3 || !fault_kind(w[1], &fault) || fault == DataFault::none ||
+                     !whole_number(w[2], 100, &percent) ||
+                     (w.size() == 4 && !whole_number(w[3], 0xFFFFFFFFul, &seed)))) {
+            return "data-fault drop|duplicate|reorder PERCENT [SEED], or data-fault off";
+        }
+        sim.set_data_fault(fault, static_cast<unsigned>(percent), static_cast<std::uint32_t>(seed));
+        return off ? "data fault off" : "data fault " + lower(w[1]) + " " + w[2] + " %";
+    }
+    if (verb == "sent" && w.size() == 1) {
+        return std::to_string(sim.sent_data_packets().size()) + " data packets, " +
+               std::to_string(sim.sent_samples().size()) + " samples, " +
+               std::to_string(sim.sent_events().size()) + " events sent";
+    }
     if (verb == "status" && w.size() == 1) {
         const auto peer = sim.peer();
         return "mode " + std::to_string(static_cast<int>(sim.mode())) +
@@ -370,8 +584,9 @@ std::string console_line(Simulator& sim, const std::string& line) {
                (peer ? "connected to " + *peer : std::string("not connected")) + ", clock " +
                std::to_string(sim.clock_ms()) + " ms";
     }
-    return "unknown console command (key K, abort, press N, release N, end, busy on|off, "
-           "silent on|off, status)";
+    return "unknown console command (key K, abort, press N, release N, input N, end, "
+           "busy on|off, silent on|off, data-fault KIND PERCENT [SEED], data-fault off, sent, "
+           "status)";
 }
 
 }  // namespace ocutrax_sim

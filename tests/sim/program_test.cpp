@@ -56,6 +56,26 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.options.loss_percent, 5u);
 }
 
+TEST(CommandLine, ReadsTheRecordingOptions) {
+    const auto c = parse_command_line({"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77",
+                                       "--link-sample-data", "gaze,extra", "--link-event-filter",
+                                       "blink,button", "--button-schedule", "250:3", "--data-fault",
+                                       "reorder:12:9"});
+    ASSERT_EQ(c.error, "");
+    const ocutrax_sim::RecordingSettings& r = c.options.recording;
+    EXPECT_EQ(r.sample_rate, 2000u);
+    EXPECT_FALSE(r.binocular);
+    EXPECT_EQ(r.active_eye, 1);
+    EXPECT_EQ(r.eye_seed, 77u);
+    EXPECT_EQ(r.sample_groups, 0x0410);
+    EXPECT_EQ(r.event_classes, ocutrax_sim::event_class::blink | ocutrax_sim::event_class::button);
+    EXPECT_EQ(r.button_period_ms, 250u);
+    EXPECT_EQ(r.scheduled_button, 3);
+    EXPECT_EQ(c.options.data_fault, ocutrax_sim::DataFault::reorder);
+    EXPECT_EQ(c.options.data_fault_percent, 12u);
+    EXPECT_EQ(c.options.data_fault_seed, 9u);
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithAReason) {
     const std::vector<std::vector<std::string>> bad = {{"--port"},
                                                        {"--port", "70000"},
@@ -68,7 +88,14 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--address", "localhost"},
                                                        {"--name", std::string(40, 'x')},
                                                        {"--settle-ms", "60001"},
-                                                       {"--loss-percent", "101"}};
+                                                       {"--loss-percent", "101"},
+                                                       {"--sample-rate", "600"},
+                                                       {"--eyes", "2"},
+                                                       {"--link-sample-data", "gaze,nose"},
+                                                       {"--button-schedule", "100:0"},
+                                                       {"--data-fault", "drop"},
+                                                       {"--data-fault", "shuffle:5"},
+                                                       {"--data-fault", "drop:101"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -93,6 +120,22 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--reply-delay-ms",
                              "--no-broadcast",
                              "--loss-percent",
+                             "--sample-rate",
+                             "--eyes",
+                             "--eye-seed",
+                             "--link-sample-data",
+                             "--link-event-filter",
+                             "--button-schedule",
+                             "--data-fault",
+                             "sample_rate",
+                             "binocular_enabled",
+                             "active_eye",
+                             "link_sample_data",
+                             "link_event_filter",
+                             "button_schedule",
+                             "eye_seed",
+                             "PLAYBACK",
+                             "data-fault",
                              "KEY MAP",
                              "set_idle_mode",
                              "start_drift_correction",
@@ -141,6 +184,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(sim.button_states(), 0x0002);
     EXPECT_NE(ocutrax_sim::console_line(sim, "status").find("connected to 127.0.0.1:"),
               std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "input 0x12"), "input 0x12");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault drop 30 4"), "data fault drop 30 %");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault off"), "data fault off");
+    EXPECT_NE(ocutrax_sim::console_line(sim, "data-fault drop").find("data-fault drop|"),
+              std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
     EXPECT_FALSE(sim.connected());
     EXPECT_NE(ocutrax_sim::console_line(sim, "dance").find("unknown console command"),
