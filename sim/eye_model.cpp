@@ -40,6 +40,7 @@ void EyeModel::Accumulator::add(const EyePoint& p, double velocity, std::uint32_
         sum_x += p.x;
         sum_y += p.y;
         sum_pupil += p.pupil;
+        ++valid;
     }
     sum_velocity += velocity;
     peak_velocity = std::max(peak_velocity, velocity);
@@ -128,11 +129,11 @@ void EyeModel::end_phase(std::vector<EyeEvent>* events) {
         ev.end_time = last_time_;
         ev.start = a.start;
         ev.end = a.last;
-        ev.average.valid = phase_ != Phase::blink;
+        ev.average.valid = phase_ != Phase::blink && a.valid > 0;
         if (ev.average.valid) {
-            ev.average.x = a.sum_x / a.count;
-            ev.average.y = a.sum_y / a.count;
-            ev.average.pupil = a.sum_pupil / a.count;
+            ev.average.x = a.sum_x / a.valid;
+            ev.average.y = a.sum_y / a.valid;
+            ev.average.pupil = a.sum_pupil / a.valid;
         }
         ev.start_velocity = a.start_velocity;
         ev.end_velocity = a.last_velocity;
@@ -234,7 +235,10 @@ void EyeModel::next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent
                 ev.end_time = time_ms;
                 ev.start = u.start;
                 ev.end = u.last;
-                ev.average = {true, u.sum_x / u.count, u.sum_y / u.count, u.sum_pupil / u.count};
+                if (u.valid > 0) {
+                    ev.average = {true, u.sum_x / u.valid, u.sum_y / u.valid,
+                                  u.sum_pupil / u.valid};
+                }
                 ev.average_velocity = u.sum_velocity / u.count;
                 ev.peak_velocity = u.peak_velocity;
                 events->push_back(ev);

@@ -63,6 +63,7 @@ class EyeModel {
         EyePoint last;
         double sum_x = 0, sum_y = 0, sum_pupil = 0;
         unsigned count = 0;
+        unsigned valid = 0;  // points with a position: the averages are over these
         double start_velocity = 0, last_velocity = 0, sum_velocity = 0, peak_velocity = 0;
         std::uint32_t start_time = 0;
         void add(const EyePoint& p, double velocity, std::uint32_t time);
