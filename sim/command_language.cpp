@@ -372,8 +372,10 @@ ParsedCommand parse_command(std::string_view text) {
                 c.flag = true;
                 w = in.word();
             }
+            // The display computer's library lays its four flags out in a fixed-width text
+            // that ends in a comma ("data =  1,1,1,1, "), so one trailing comma is taken.
             if (!same_word(w, "data") || !in.accept('=') ||
-                !read_numbers(in, 4, true, &c.numbers) || !in.at_end()) {
+                !read_numbers(in, 4, true, &c.numbers) || (in.accept(','), !in.at_end())) {
                 return malformed(v, "[break] data = f,f,f,f with four flags 0 or 1");
             }
             for (const long f : c.numbers) {
