@@ -1,8 +1,8 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
 // tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
-// request, exchanges node data with it, reads a button pressed on the tracker, and disconnects,
-// saying at each step what happens. Runs inside a private network namespace (scripts/demo does
-// that).
+// request, exchanges node data with it, reads a button pressed on the tracker, records a few
+// seconds of samples and events, and closes the connection, saying at each step what happens.
+// Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +91,7 @@ bool print_next_keybutton(const char* what) {
     const uint32_t start = current_time();
     while ((code = ocutrax_read_keybutton(&button, &state, nullptr, &time)) == 0 &&
            current_time() - start < 2000) {
-        msec_delay(1);
+        usleep(1000);
     }
     if (code != OCUTRAX_BUTTON_CODE) {
         std::printf("%s: no button event arrived (code 0x%04X)\n", what, code);
@@ -146,8 +146,69 @@ void show_experiment_window(const char* picture_path) {
     platform_destroy_window(window);
 }
 
+// A few seconds of recording at 1000 Hz with both eyes, read the way an experiment's loop reads
+// them: every item in order, once a millisecond. Prints what arrived.
+void show_recording() {
+    eyecmd_printf("sample_rate = 1000");
+    eyecmd_printf("binocular_enabled = YES");
+    eyecmd_printf("button_schedule = 700 2");
+    const int16_t started = ocutrax_data_start(
+        OCUTRAX_FILE_SAMPLES | OCUTRAX_FILE_EVENTS | OCUTRAX_LINK_SAMPLES | OCUTRAX_LINK_EVENTS, 0);
+    if (started != 0 || ocutrax_wait_for_mode_ready(2000) != 1) {
+        std::printf("recording did not start: %d\n", started);
+        return;
+    }
+    unsigned long samples = 0;
+    unsigned long lost = 0;
+    unsigned long by_type[64] = {};
+    sample_record first{};
+    sample_record last{};
+    bool message_sent = false;
+    uint8_t item[268];
+    const uint32_t start = current_time();
+    while (current_time() - start < 3000) {
+        int16_t type = 0;
+        while ((type = ocutrax_get_next_data(item)) != 0) {
+            if (type == OCUTRAX_SAMPLE_TYPE) {
+                std::memcpy(samples == 0 ? &first : &last, item, sizeof(sample_record));
+                ++samples;
+            } else if (type == OCUTRAX_LOST_DATA_EVENT) {
+                ++lost;
+            } else if (type > 0 && type < 64) {
+                ++by_type[type];
+            }
+        }
+        if (!message_sent && current_time() - start > 1500) {
+            eyemsg_printf("TRIALID %d", 1);
+            message_sent = true;
+        }
+        usleep(1000);
+    }
+    ocutrax_data_stop();
+    const data_status_record* status = ocutrax_data_status();
+    std::printf("recorded 3 s at 1000 Hz, both eyes: %lu samples, %lu loss reports\n", samples,
+                lost);
+    if (samples > 1) {
+        const float prescaler = status->position_prescaler;
+        std::printf(
+            "  first sample at %u ms: gaze (%.1f, %.1f) and (%.1f, %.1f), pupils %u and %u\n",
+            first.time, first.gaze_x[0] / prescaler, first.gaze_y[0] / prescaler,
+            first.gaze_x[1] / prescaler, first.gaze_y[1] / prescaler, first.pupil_size[0],
+            first.pupil_size[1]);
+        std::printf("  last sample at %u ms: %lu samples in %u ms of tracker time\n", last.time,
+                    samples, last.time - first.time + 1);
+    }
+    std::printf(
+        "  events: %lu fixations (%lu updates), %lu saccades, %lu blinks, %lu messages, "
+        "%lu button events\n",
+        by_type[OCUTRAX_END_FIXATION], by_type[OCUTRAX_FIXATION_UPDATE],
+        by_type[OCUTRAX_END_SACCADE], by_type[OCUTRAX_END_BLINK], by_type[OCUTRAX_MESSAGE_EVENT],
+        by_type[OCUTRAX_BUTTON_EVENT]);
+}
+
 int run(const SimulatorChild& simulator) {
-    if (open_ocutrax_system(30000, nullptr) == 0) {
+    // The link alone first, to look for trackers before connecting.
+    if (open_ocutrax_connection(-1) != 0) {
         std::printf("cannot open the link system\n");
         return 1;
     }
@@ -169,10 +230,9 @@ int run(const SimulatorChild& simulator) {
     }
 
     const uint32_t connect_start = current_time();
-    const int16_t result = ocutrax_open();
-    if (result != 0) {
-        std::printf("connection failed: %d\n", result);
-        close_ocutrax_system();
+    if (open_ocutrax_connection(0) != 0) {
+        std::printf("connection failed\n");
+        close_ocutrax_connection();
         return 1;
     }
     char version[40] = {};
@@ -222,11 +282,11 @@ int run(const SimulatorChild& simulator) {
     }
 
     show_button_press(simulator.console);
+    show_recording();
 
-    ocutrax_close(1);
-    std::printf("disconnected: ocutrax_is_connected() = %d\n", ocutrax_is_connected());
-    close_ocutrax_system();
-    std::printf("link closed\n");
+    // Offline, the tracker's data file closed, disconnected and the link shut.
+    close_ocutrax_connection();
+    std::printf("connection closed: ocutrax_is_connected() = %d\n", ocutrax_is_connected());
     return 0;
 }
 
