@@ -427,7 +427,8 @@ RECORDING
   across recordings and playbacks), the time it was sent at 8, the item area's length at 20,
   extra header bytes at 22 (6 on every 32nd packet, else 0), the packet's last sample at 26
   (offset in the item area) and 28 (length with its item header; 0 without a sample), the
-  position prescaler 10 at 30 (gaze and resolution are pixels x 10), the velocity prescaler 10
+  position prescaler at 30 (10: gaze and resolution are pixels x 10; 1 on a display reaching
+  beyond 3200 pixels), the velocity prescaler 10
   at 32 (deg/s x 10), 1 at 34, the eye word at 36 (bit 15 eye 0, bit 14 eye 1) and the rate at
   38; the items from 44 plus the extra bytes.
 

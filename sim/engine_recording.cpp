@@ -3,6 +3,7 @@
 // data packets for the display computer and the listeners; the playback of the last recording,
 // one burst of packets per playback data request; and the data packet fault.
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine.h"
 #include "engine_rules.h"
@@ -96,6 +97,11 @@ void Engine::start_recording(const std::vector<long>& flags) {
     f.sample_groups = settings_.sample_groups;
     f.event_classes = settings_.event_classes;
     f.centre = display_centre(display_);
+    // Gaze goes as pixels times the prescaler in 16 bits: a display too large for tenths of a
+    // pixel gets whole pixels.
+    const int extent = std::max({std::abs(int{display_.left}), std::abs(int{display_.right}),
+                                 std::abs(int{display_.top}), std::abs(int{display_.bottom})});
+    f.position_prescaler = extent * 10 <= 32000 ? 10 : 1;
     // Mode data: bits 8 to 11 the tracking mode (1, pupil and corneal reflection), 4 to 7 the
     // heuristic filter, 0 to 3 the eyes (1 eye 0, 2 eye 1, 3 both).
     f.mode_data = static_cast<std::uint16_t>(0x0100 | (heuristic_filter_ ? 0x0010 : 0) |
@@ -496,6 +502,7 @@ void Engine::stop_playback() {
         unsigned packets = 0;
         flush_packet(true, &packets);
     }
+    release_held_packet();  // a reordered packet is late, never lost
     playback_.reset();
 }
 

@@ -275,6 +275,19 @@ TEST_F(DataStream, FilterAndGroupsChooseWhatGoes) {
     }
 }
 
+TEST_F(DataStream, ALargeDisplayGetsWholePixels) {
+    start_connected();
+    ok("display_coords = 0 0 3839 2159");
+    const Stream s = decode(record("0,0,1,0", 200ms));
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_FALSE(s.samples.empty());
+    EXPECT_EQ(s.packets.front().position_prescaler, 1);
+    EXPECT_EQ(block(s, 15)->value('0'), 1u);
+    // The eyes start at the display's centre, in whole pixels now.
+    EXPECT_NEAR(s.samples.front().gaze[0][0], 1919 - 3, 3);
+    EXPECT_NEAR(s.samples.front().resolution[0], 3840 / 40, 1);
+}
+
 TEST_F(DataStream, RecordingSettingsAreCheckedAndHeldDuringARecording) {
     start_connected();
     struct Case {
