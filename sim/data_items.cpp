@@ -440,13 +440,33 @@ void DataPacketBuilder::begin(const StreamFormat& f, std::uint32_t number,
     samples_ = 0;
     newest_offset_ = 0;
     newest_length_ = 0;
+    reserve_ = 0;
 }
 
 bool DataPacketBuilder::fits(std::size_t content_length) const {
-    return bytes_.size() + 2 + content_length <= max_datagram;
+    return bytes_.size() + 2 + content_length + reserve_ <= max_datagram;
 }
 
-void DataPacketBuilder::add(const std::vector<std::uint8_t>& content, bool event) {
+void DataPacketBuilder::replace_newest(const std::vector<std::uint8_t>& content) {
+    if (samples_ == 0) {
+        return;
+    }
+    const std::size_t header = area_start_ + newest_offset_;
+    const std::size_t old_length = newest_length_ - 2;
+    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(header + 2),
+                 bytes_.begin() + static_cast<std::ptrdiff_t>(header + 2 + old_length));
+    bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(header + 2), content.begin(),
+                  content.end());
+    put_u16(bytes_, header, static_cast<std::uint16_t>(content.size() & 0x3FFF));
+    if (last_header_ > header) {
+        last_header_ = last_header_ + content.size() - old_length;
+    }
+    newest_length_ = content.size() + 2;
+    reserve_ = 0;
+}
+
+void DataPacketBuilder::add(const std::vector<std::uint8_t>& content, bool event,
+                            std::size_t reserve) {
     last_header_ = bytes_.size();
     ByteAppender out(bytes_);
     out.u16(static_cast<std::uint16_t>((event ? 0x4000 : 0) | (content.size() & 0x3FFF)));
@@ -456,6 +476,7 @@ void DataPacketBuilder::add(const std::vector<std::uint8_t>& content, bool event
         ++samples_;
         newest_offset_ = last_header_ - area_start_;
         newest_length_ = content.size() + 2;
+        reserve_ = reserve;
     }
 }
 

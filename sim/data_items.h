@@ -100,10 +100,14 @@ class DataPacketBuilder {
   public:
     void begin(const StreamFormat& format, std::uint32_t number, std::uint8_t extra_bytes);
     std::uint32_t number() const { return number_; }
-    // Whether an item of this content length still fits in the datagram.
+    // Whether an item of this content length still fits in the datagram, with room left for
+    // the newest sample to take its whole time.
     bool fits(std::size_t content_length) const;
     // Adds an item (its header is written here); a sample becomes the packet's newest one.
-    void add(const std::vector<std::uint8_t>& content, bool event);
+    // reserve: bytes the newest sample may still grow by (a delta-coded time: 3).
+    void add(const std::vector<std::uint8_t>& content, bool event, std::size_t reserve = 0);
+    // Replaces the newest sample's content (with its time made whole).
+    void replace_newest(const std::vector<std::uint8_t>& content);
     bool empty() const { return items_ == 0; }
     std::uint16_t samples() const { return samples_; }
     std::uint16_t events() const { return static_cast<std::uint16_t>(items_ - samples_); }
@@ -120,6 +124,7 @@ class DataPacketBuilder {
     std::uint16_t samples_ = 0;
     std::size_t newest_offset_ = 0;
     std::size_t newest_length_ = 0;
+    std::size_t reserve_ = 0;
 };
 
 }  // namespace ocutrax_sim

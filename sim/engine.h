@@ -221,7 +221,7 @@ class Engine {
                              bool samples, bool events, bool playback, unsigned max_packets,
                              unsigned* packets_sent);
     void add_item(const StreamFormat& format, const std::vector<std::uint8_t>& content, bool event,
-                  bool playback, unsigned* packets_sent);
+                  bool playback, unsigned* packets_sent, std::size_t reserve = 0);
     void flush_packet(bool playback, unsigned* packets_sent);
     void send_data_packet(const std::vector<std::uint8_t>& bytes, bool playback,
                           std::uint16_t samples, std::uint16_t events);
@@ -300,6 +300,14 @@ class Engine {
     DataPacketBuilder builder_;
     bool packet_open_ = false;
     std::optional<std::uint32_t> packet_sample_time_;  // last sample of the open packet
+    // The open packet's newest sample, re-encoded with its whole time when the packet closes.
+    struct Newest {
+        const StreamFormat* format = nullptr;
+        SentSample whole;
+        std::uint64_t number = 0;
+        bool delta = false;
+    };
+    std::optional<Newest> newest_;
     std::vector<std::uint8_t> scratch_;
     std::vector<EyeEvent> eye_events_;
     std::vector<SentSample> sent_samples_;

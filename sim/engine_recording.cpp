@@ -312,27 +312,30 @@ std::size_t Engine::pack_entries(const Recording& r, const ItemLog& log, std::si
         const SentSample& whole = log.samples[e.index];
         const std::uint64_t number = log.sample_numbers[e.index];
         // The first sample of a packet carries its whole time, the others the step from the one
-        // before (a step too long for a byte also goes whole).
+        // before (a step too long for a byte also goes whole). The packet's last sample gets its
+        // whole time when the packet is closed (flush_packet), since the display computer may
+        // decode that newest sample on its own, with no sample before it.
         SentSample sent;
+        bool full = false;
         auto encode = [&] {
-            const bool full = !packet_open_ || !packet_sample_time_ ||
-                              whole.time - *packet_sample_time_ > 255 ||
-                              whole.time < *packet_sample_time_;
+            full = !packet_open_ || !packet_sample_time_ ||
+                   whole.time - *packet_sample_time_ > 255 || whole.time < *packet_sample_time_;
             const auto delta =
                 full ? std::uint8_t{0}
                      : static_cast<std::uint8_t>(whole.time - packet_sample_time_.value_or(0));
             encode_sample(r.format, whole, number, full, delta, content, &sent);
         };
         encode();
-        if (packet_open_ && !builder_.fits(content.size())) {
+        if (packet_open_ && !builder_.fits(content.size() + (full ? 0 : 3))) {
             flush_packet(playback, packets);
             if (max_packets != 0 && *packets >= max_packets) {
                 break;
             }
             encode();
         }
-        add_item(r.format, content, false, playback, packets);
+        add_item(r.format, content, false, playback, packets, full ? 0 : 3);
         packet_sample_time_ = whole.time;
+        newest_ = Newest{&r.format, whole, number, !full};
         sent.packet = builder_.number();
         sent.playback = playback;
         keep_bounded(sent_samples_);
@@ -342,7 +345,7 @@ std::size_t Engine::pack_entries(const Recording& r, const ItemLog& log, std::si
 }
 
 void Engine::add_item(const StreamFormat& format, const std::vector<std::uint8_t>& content,
-                      bool event, bool playback, unsigned* packets) {
+                      bool event, bool playback, unsigned* packets, std::size_t reserve) {
     if (packet_open_ && !builder_.fits(content.size())) {
         flush_packet(playback, packets);
     }
@@ -352,14 +355,26 @@ void Engine::add_item(const StreamFormat& format, const std::vector<std::uint8_t
         builder_.begin(format, next_data_number_, extra);
         packet_open_ = true;
         packet_sample_time_.reset();
+        newest_.reset();
     }
-    builder_.add(content, event);
+    builder_.add(content, event, reserve);
 }
 
 void Engine::flush_packet(bool playback, unsigned* packets) {
     if (!packet_open_) {
         return;
     }
+    if (newest_ && newest_->delta) {
+        // The newest sample is the last one put in, so it is the last one noted as sent.
+        std::vector<std::uint8_t> content;
+        SentSample sent;
+        encode_sample(*newest_->format, newest_->whole, newest_->number, true, 0, content, &sent);
+        builder_.replace_newest(content);
+        if (!sent_samples_.empty()) {
+            sent_samples_.back().flags = sent.flags;
+        }
+    }
+    newest_.reset();
     packet_open_ = false;
     packet_sample_time_.reset();
     ++next_data_number_;

@@ -129,7 +129,13 @@ TEST_F(DataPlayback, PlaybackIsPacedByRequestsAndReplaysTheRecording) {
     EXPECT_EQ(played.blocks[0].type, 15);
     EXPECT_EQ(played.blocks[1].type, 17);
     EXPECT_EQ(played.blocks[3].type, 18);
-    // The same samples and events as the live recording.
+    // The same samples and events as the live recording; playback packets are full, so most of
+    // their samples carry only the step from the one before, and the steps add up.
+    int stepped = 0;
+    for (const DataSample& x : played.samples) {
+        stepped += (x.flags & 0x2000) == 0 ? 1 : 0;
+    }
+    EXPECT_GT(stepped, static_cast<int>(played.samples.size()) / 2);
     ASSERT_EQ(played.samples.size(), live.samples.size());
     for (std::size_t i = 0; i < live.samples.size(); ++i) {
         EXPECT_EQ(played.samples[i].time, live.samples[i].time);

@@ -74,12 +74,17 @@ TEST_F(DataStream, EveryRateBothEyesPacketsAndSamplesFitTheLayout) {
                 ASSERT_NEAR(static_cast<double>(x.time), expected, 1.0) << "sample " << i;
             }
         }
+        // The first and the last (newest) sample of a packet carry their whole time.
         for (const DataPacket& p : s.packets) {
+            std::vector<const DataItem*> samples;
             for (const DataItem& item : p.items) {
                 if (!item.event) {
-                    EXPECT_NE(be16(item.content, 0) & 0x2000, 0) << "first sample of a packet";
-                    break;
+                    samples.push_back(&item);
                 }
+            }
+            if (!samples.empty()) {
+                EXPECT_NE(be16(samples.front()->content, 0) & 0x2000, 0);
+                EXPECT_NE(be16(samples.back()->content, 0) & 0x2000, 0);
             }
         }
         // The rate holds in real time, loosely: a loaded machine may be late, never short.
