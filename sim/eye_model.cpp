@@ -85,7 +85,7 @@ void EyeModel::new_target() {
     }
 }
 
-void EyeModel::begin_phase(Phase phase, std::uint32_t, std::vector<EyeEvent>*) {
+void EyeModel::begin_phase(Phase phase) {
     phase_ = phase;
     phase_index_ = 0;
     double ms = 0;
@@ -147,7 +147,7 @@ void EyeModel::next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent
     bool starting = false;
     if (!started_) {
         started_ = true;
-        begin_phase(Phase::fixation, time_ms, events);
+        begin_phase(Phase::fixation);
         starting = true;
     } else if (phase_index_ >= phase_samples_) {
         end_phase(events);
@@ -155,7 +155,7 @@ void EyeModel::next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent
         if (phase_ == Phase::fixation) {
             following = uniform(0.0, 1.0) < blink_chance ? Phase::blink : Phase::saccade;
         }
-        begin_phase(following, time_ms, events);
+        begin_phase(following);
         starting = true;
     }
 
@@ -249,7 +249,6 @@ void EyeModel::next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent
     }
     last_time_ = time_ms;
     ++phase_index_;
-    ++sample_count_;
 }
 
 void EyeModel::finish(std::vector<EyeEvent>* events) {

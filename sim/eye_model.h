@@ -69,7 +69,7 @@ class EyeModel {
         void add(const EyePoint& p, double velocity, std::uint32_t time);
     };
 
-    void begin_phase(Phase phase, std::uint32_t time_ms, std::vector<EyeEvent>* events);
+    void begin_phase(Phase phase);
     void end_phase(std::vector<EyeEvent>* events);
     void new_target();
     double uniform(double low, double high);
@@ -91,7 +91,6 @@ class EyeModel {
     double drift_x_ = 0, drift_y_ = 0;  // pixels per sample during a fixation
     double pupil_base_ = 1100;
     double pupil_walk_ = 0;
-    unsigned sample_count_ = 0;
     std::uint32_t last_time_ = 0;
     EyePoint last_[2];
     Accumulator phase_acc_[2];
