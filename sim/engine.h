@@ -209,8 +209,10 @@ class Engine {
     // Recording data (engine_recording.cpp).
     std::uint64_t now_us() const;
     void make_due_samples();  // every sample due by now, with the events around them
+    void record_eye_event(const EyeEvent& event);
+    // An event item of the recording: over the link when its class goes, and kept for playback.
     void record_item(std::uint16_t event_class, const std::vector<std::uint8_t>& content,
-                     const SentEvent& sent);  // a non-eye event at the current time
+                     const SentEvent& sent);
     void change_button(std::uint8_t number, bool pressed, std::uint32_t time_ms);
     void send_live(bool final);
     void play_burst();
@@ -225,6 +227,7 @@ class Engine {
     void flush_packet(bool playback, unsigned* packets_sent);
     void send_data_packet(const std::vector<std::uint8_t>& bytes, bool playback,
                           std::uint16_t samples, std::uint16_t events);
+    void send_data_to_followers(const std::vector<std::uint8_t>& packet);
     void release_held_packet();
     std::int64_t next_data_due_us() const;  // -1: none
 

@@ -135,18 +135,7 @@ void Engine::stop_recording() {
     eye_events_.clear();
     r.eyes->finish(&eye_events_);
     for (const EyeEvent& ev : eye_events_) {
-        SentEvent sent;
-        encode_eye_event(r.format, ev, false, scratch_, &sent);
-        const std::uint16_t cls = class_of_eye_event(ev.type);
-        if (r.link_events && (r.format.event_classes & cls) != 0) {
-            live_.add_event(cls, scratch_, sent);
-        }
-        if (!r.log_full) {
-            r.log.add_event(cls, scratch_, sent);
-        }
-        if (r.file_events) {
-            files_.eye_event(ev);
-        }
+        record_eye_event(ev);
     }
     send_live(true);
     r.end_ms = now_ms();
@@ -179,20 +168,7 @@ void Engine::make_due_samples() {
         eye_events_.clear();
         r.eyes->next(time_ms, &frame, &eye_events_);
         for (const EyeEvent& ev : eye_events_) {
-            SentEvent sent;
-            // Now and then the gaze goes in whole pixels, so that both tag forms are seen.
-            const bool pixels = eye_events_made_++ % 4 == 3;
-            encode_eye_event(r.format, ev, pixels, scratch_, &sent);
-            const std::uint16_t cls = class_of_eye_event(ev.type);
-            if (r.link_events && (r.format.event_classes & cls) != 0) {
-                live_.add_event(cls, scratch_, sent);
-            }
-            if (!r.log_full) {
-                r.log.add_event(cls, scratch_, sent);
-            }
-            if (r.file_events) {
-                files_.eye_event(ev);
-            }
+            record_eye_event(ev);
         }
         const SentSample sample = make_sample(r.format, time_ms, frame, input_, buttons_);
         if (r.link_samples) {
@@ -206,6 +182,17 @@ void Engine::make_due_samples() {
             files_.sample(sample, r.format.eye[0], r.format.eye[1], r.format.position_prescaler);
         }
         ++r.next_sample;
+    }
+}
+
+void Engine::record_eye_event(const EyeEvent& ev) {
+    SentEvent sent;
+    // Now and then the gaze goes in whole pixels, so that both tag forms are seen.
+    const bool pixels = eye_events_made_++ % 4 == 3;
+    encode_eye_event(recording_->format, ev, pixels, scratch_, &sent);
+    record_item(class_of_eye_event(ev.type), scratch_, sent);
+    if (recording_->file_events) {
+        files_.eye_event(ev);
     }
 }
 
@@ -403,47 +390,39 @@ void Engine::send_data_packet(const std::vector<std::uint8_t>& bytes, bool playb
     }
     keep_bounded(sent_packets_);
     sent_packets_.push_back(record);
-    auto to_followers = [&](const std::vector<std::uint8_t>& packet) {
-        // The packet keeps its own number at offset 4; the header gets the tracker's state.
-        if (peer_) {
-            send_packet(*peer_, packet, false, false);
-        }
-        for (const sockaddr_in& l : listeners_) {
-            send_packet(l, packet, false, false);
-        }
-    };
     switch (record.fault) {
         case DataFault::drop:
             log("data packet " + std::to_string(record.number) + " lost (data fault)");
             return;
         case DataFault::duplicate:
-            to_followers(bytes);
-            to_followers(bytes);
+            send_data_to_followers(bytes);
+            send_data_to_followers(bytes);
             return;
         case DataFault::reorder:
             held_packet_ = bytes;
             return;
         case DataFault::none:
-            to_followers(bytes);
-            if (held_packet_) {
-                std::vector<std::uint8_t> held = std::move(*held_packet_);
-                held_packet_.reset();
-                to_followers(held);
-            }
+            send_data_to_followers(bytes);
+            release_held_packet();
             return;
+    }
+}
+
+void Engine::send_data_to_followers(const std::vector<std::uint8_t>& packet) {
+    // The packet keeps its own number at offset 4; the header gets the tracker's state.
+    if (peer_) {
+        send_packet(*peer_, packet, false, false);
+    }
+    for (const sockaddr_in& l : listeners_) {
+        send_packet(l, packet, false, false);
     }
 }
 
 void Engine::release_held_packet() {
     if (held_packet_) {
-        std::vector<std::uint8_t> held = std::move(*held_packet_);
+        const std::vector<std::uint8_t> held = std::move(*held_packet_);
         held_packet_.reset();
-        if (peer_) {
-            send_packet(*peer_, held, false, false);
-        }
-        for (const sockaddr_in& l : listeners_) {
-            send_packet(l, held, false, false);
-        }
+        send_data_to_followers(held);
     }
 }
 
