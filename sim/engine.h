@@ -1,8 +1,8 @@
 // The simulated tracker's engine: its sockets, its thread and all of its state. Simulator (the
 // public interface) forwards to it. One mutex guards everything; the thread takes it for each
 // datagram and each timer, the public calls for each action or observation. Its parts live in
-// engine.cpp (thread, receiving, sending), engine_modes.cpp, engine_commands.cpp and
-// engine_api.cpp.
+// engine.cpp (thread, receiving, sending), engine_modes.cpp, engine_commands.cpp,
+// engine_recording.cpp (samples, events, data packets, playback) and engine_api.cpp.
 #pragma once
 
 #include <netinet/in.h>
@@ -311,7 +311,8 @@ class Engine {
         bool delta = false;
     };
     std::optional<Newest> newest_;
-    std::vector<std::uint8_t> scratch_;
+    std::vector<std::uint8_t> scratch_;  // an item being made
+    std::vector<std::uint8_t> item_;     // an item being packed
     std::vector<EyeEvent> eye_events_;
     std::vector<SentSample> sent_samples_;
     std::vector<SentEvent> sent_events_;

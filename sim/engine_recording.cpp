@@ -271,7 +271,7 @@ std::size_t Engine::pack_entries(const Recording& r, const ItemLog& log, std::si
                                  bool samples, bool events, bool playback, unsigned max_packets,
                                  unsigned* packets) {
     std::size_t i = from;
-    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t>& content = item_;  // kept from call to call: no allocation per item
     for (; i < log.entries.size(); ++i) {
         if (max_packets != 0 && *packets >= max_packets) {
             break;

@@ -4,8 +4,11 @@
 // address (127.0.0.2, port 589 by default) and on the wildcard address for broadcasts, answers
 // connection, poll, time, command and read requests, runs its modes (setup menu, camera image,
 // calibration, validation, drift correction, recording, user menu) and keeps every message it
-// receives with its own time. It answers from the socket bound to its own address, so that the
-// display computer, which drops datagrams from its own addresses, sees it as another host.
+// receives with its own time. While it records, simulated eyes give samples and eye-movement
+// events at 250 to 2000 Hz, which it streams in data packets, writes to its data file and can
+// play back; what it sent stays observable for tests (sent_samples and the rest). It answers from
+// the socket bound to its own address, so that the display computer, which drops datagrams from its
+// own addresses, sees it as another host.
 //
 // Everything runs on one thread of the simulator's own; every public call is thread-safe and
 // takes effect at once. The simulator opens real sockets: run it only inside a private network
