@@ -40,7 +40,9 @@ TEST_F(DataStream, EveryRateBothEyesPacketsAndSamplesFitTheLayout) {
         for (std::size_t i = 1; i < s.packets.size(); ++i) {
             ASSERT_EQ(s.packets[i].number, s.packets[i - 1].number + 1);
         }
+        int with_extra_bytes = 0;
         for (const DataPacket& p : s.packets) {
+            with_extra_bytes += p.extra != 0 ? 1 : 0;
             EXPECT_EQ(p.mode, 14);
             EXPECT_EQ(p.eye_word, 0xC000);
             EXPECT_EQ(p.rate, rate);
@@ -61,6 +63,9 @@ TEST_F(DataStream, EveryRateBothEyesPacketsAndSamplesFitTheLayout) {
             }
         }
 
+        if (s.packets.size() >= 64) {
+            EXPECT_GT(with_extra_bytes, 0) << "now and then a packet has extra header bytes";
+        }
         // Samples: both eyes, bit 0, whole time first in each packet; the times step by the
         // sampling period (whole milliseconds, two samples a millisecond at 2000 Hz).
         const std::uint32_t period_us = 1000000 / rate;
@@ -278,6 +283,27 @@ TEST_F(DataStream, FilterAndGroupsChooseWhatGoes) {
     for (const DataPacket& p : only.packets) {
         EXPECT_EQ(p.newest_length, 0);
     }
+}
+
+TEST_F(DataStream, ListenersGetTheStreamAndAnOperatorAbortClosesTheBlocks) {
+    start_connected();
+    DisplayClient listener;
+    ASSERT_TRUE(listener.connect(3));
+    display.forget();
+    ok("start_recording break data = 1,1,1,1");
+    collect(200ms);
+    sim->operator_abort();
+    ASSERT_TRUE(sim->wait_for_mode(Mode::idle, 1000ms));
+    std::vector<Bytes> heard;
+    while (auto d = listener.next(100ms)) {
+        heard.push_back(d->bytes);
+    }
+    const Stream s = decode(heard);
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    EXPECT_GT(s.samples.size(), 100u);
+    ASSERT_EQ(s.blocks.size(), 4u);
+    EXPECT_EQ(s.blocks[2].type, 16);
+    EXPECT_EQ(s.blocks[3].type, 18);
 }
 
 TEST_F(DataStream, ALargeDisplayGetsWholePixels) {
