@@ -428,9 +428,8 @@ RECORDING
   extra header bytes at 22 (6 on every 32nd packet, else 0), the packet's last sample at 26
   (offset in the item area) and 28 (length with its item header; 0 without a sample), the
   position prescaler at 30 (10: gaze and resolution are pixels x 10; 1 on a display reaching
-  beyond 3200 pixels), the velocity prescaler 10
-  at 32 (deg/s x 10), 1 at 34, the eye word at 36 (bit 15 eye 0, bit 14 eye 1) and the rate at
-  38; the items from 44 plus the extra bytes.
+  beyond 3200 pixels), the velocity prescaler 10 at 32 (deg/s x 10), 1 at 34, the eye word at
+  36 (bit 15 eye 0, bit 14 eye 1) and the rate at 38; the items from 44 plus the extra bytes.
 
   Items, in time order:
   - sample block start (15: '!' start, 'A' rate x 6553, '0' and 'Q' the prescalers, 0xB4 the
@@ -442,11 +441,11 @@ RECORDING
   - samples: flags word (bit 0, eye bits 15 and 14, the groups), a whole 32-bit time (bit 13)
     for the first and the last (newest) sample of a packet and after a step over 255 ms, else
     an 8-bit step from the sample before (in packets of three or more samples: after a late
-    wake, and in playbacks), then the groups
-    of link_sample_data: raw (pupil in camera units), ref (angle from the display centre,
-    0.1 deg), gaze, resolution, pupil (0 while the eye is closed), status (0x0001 eye 0 missing,
-    0x0002 eye 1 missing), input, buttons, extra (on every 16th sample: kind byte 0x13 and three
-    values: time, velocity x 10, status), skip (skip lists on every 12th and 20th sample).
+    wake, and in playbacks), then the groups of link_sample_data: raw (pupil in camera
+    units), ref (angle from the display centre, 0.1 deg), gaze, resolution, pupil (0 while the
+    eye is closed), status (0x0001 eye 0 missing, 0x0002 eye 1 missing), input, buttons, extra
+    (on every 16th sample: kind byte 0x13 and three values: time, velocity x 10, status), skip
+    (skip lists on every 12th and 20th sample).
   - eye events per eye (header bit 15 eye 0, bit 14 eye 1): 3/4 blink, 5/6 saccade,
     7/8 fixation, 9 fixation update (every 200 ms of a fixation), with '!' start, 'A' end,
     gaze start/end/average (every fourth event in whole pixels with '(' 'H' 'h', the others
