@@ -76,6 +76,42 @@ TEST(RealtimeMode, RealtimeClassRunsTheThreadUnderFifoWherePermitted) {
     EXPECT_EQ(pl::current_thread_priority(), pl::thread_priority_above_normal);
 }
 
+TEST(RealtimeMode, TheClassLiftsTheProcessesOtherThreadsToo) {
+    // A time-critical thread of the real-time class is at 17, of any other class at 1.
+    constexpr int realtime_time_critical = 17;
+    if (!fifo_allowed(realtime_time_critical)) {
+        GTEST_SKIP() << "this process may not use SCHED_FIFO";
+    }
+    // Another thread of the process, time-critical as the link's receive thread is while
+    // datagrams flow: it must stay above the thread that spins in real-time mode.
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+        pl::set_current_thread_priority(pl::thread_priority_time_critical);
+        stage.store(1);
+        while (stage.load() != 2) {
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    while (stage.load() != 1) {
+        std::this_thread::sleep_for(1ms);
+    }
+    auto level_of_other = [&] {
+        int policy = 0;
+        sched_param param{};
+        pthread_getschedparam(other.native_handle(), &policy, &param);
+        return policy == SCHED_FIFO ? param.sched_priority : 0;
+    };
+    EXPECT_EQ(level_of_other(), 1);
+
+    begin_realtime_mode(0);
+    EXPECT_EQ(level_of_other(), realtime_time_critical);
+    set_normal_priority();
+    EXPECT_EQ(level_of_other(), 1);
+
+    stage.store(2);
+    other.join();
+}
+
 // When each posted message reached the window's procedure, in nanoseconds since the test's start.
 Clock::time_point test_start;
 std::atomic<int64_t> dispatched_at[2] = {-1, -1};

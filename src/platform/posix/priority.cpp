@@ -32,8 +32,9 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry r;
-    return r;
+    // Never destroyed: a thread that ends during the process's exit still removes its entry.
+    static Registry* r = new Registry;
+    return *r;
 }
 
 bool valid_thread_priority(int p) {
@@ -112,6 +113,21 @@ ThreadEntry* find_locked(Registry& r, pthread_t thread) {
     return nullptr;
 }
 
+// Removes the thread's entry when it ends, so that a class change never reaches a thread that
+// is gone, and a new thread that gets the same handle does not inherit its priority.
+struct Registration {
+    Registration() = default;
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (ThreadEntry* e = find_locked(r, pthread_self())) {
+            *e = ThreadEntry{};
+        }
+    }
+};
+
 ThreadEntry* find_or_add_locked(Registry& r, pthread_t thread) {
     if (ThreadEntry* e = find_locked(r, thread)) {
         return e;
@@ -133,14 +149,15 @@ bool set_current_thread_priority(int priority) {
     if (!valid_thread_priority(priority)) {
         return false;
     }
+    static thread_local Registration registration;
     Registry& r = registry();
     const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        ThreadEntry* e = find_or_add_locked(r, pthread_self());
-        e->tid = tid;
-        e->priority = priority;
-    }
+    // Applied under the table's lock, so that a class change made at the same time by another
+    // thread cannot be overtaken by a level computed from the class before it.
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ThreadEntry* e = find_or_add_locked(r, pthread_self());
+    e->tid = tid;
+    e->priority = priority;
     apply(tid, pthread_self(), priority);
     return true;
 }
@@ -150,15 +167,11 @@ bool set_thread_priority(pthread_t thread, int priority) {
         return false;
     }
     Registry& r = registry();
-    pid_t tid = 0;
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        ThreadEntry* e = find_or_add_locked(r, thread);
-        e->priority = priority;
-        tid = e->tid;
-    }
-    if (tid != 0) {
-        apply(tid, thread, priority);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ThreadEntry* e = find_or_add_locked(r, thread);
+    e->priority = priority;
+    if (e->tid != 0) {
+        apply(e->tid, thread, priority);
     }
     return true;
 }
@@ -186,10 +199,24 @@ bool set_process_priority_class(uint32_t priority_class) {
         default:
             return false;
     }
-    registry().process_class.store(priority_class);
-    // The class is applied to the calling thread's nice value; the library's own threads pick it
-    // up the next time they set their priority.
-    apply(static_cast<pid_t>(syscall(SYS_gettid)), pthread_self(), current_thread_priority());
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.process_class.store(priority_class);
+    // The class belongs to the whole process: every thread that has set its priority (the
+    // library's receive thread among them) is moved with it, so that the receive thread stays
+    // above an application thread that spins in the real-time class. The entries are of live
+    // threads only, since each removes its own as it ends; a calling thread without one is moved
+    // at the normal level.
+    bool caller_moved = false;
+    for (const ThreadEntry& e : r.entries) {
+        if (e.used && e.tid != 0) {
+            apply(e.tid, e.thread, e.priority);
+            caller_moved = caller_moved || pthread_equal(e.thread, pthread_self()) != 0;
+        }
+    }
+    if (!caller_moved) {
+        apply(static_cast<pid_t>(syscall(SYS_gettid)), pthread_self(), thread_priority_normal);
+    }
     return true;
 }
 

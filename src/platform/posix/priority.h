@@ -35,6 +35,8 @@ bool set_thread_priority(pthread_t thread, int priority);
 int recorded_thread_priority(pthread_t thread);
 int current_thread_priority();
 
+// Sets the class of the whole process: every live thread that has set its priority is moved to
+// its level in the new class (and the calling thread in any case).
 bool set_process_priority_class(uint32_t priority_class);
 uint32_t process_priority_class();
 
