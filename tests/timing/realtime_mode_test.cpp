@@ -112,13 +112,12 @@ TEST(RealtimeMode, TheClassLiftsTheProcessesOtherThreadsToo) {
     other.join();
 }
 
-// When each posted message reached the window's procedure, in nanoseconds since the test's start.
-Clock::time_point test_start;
+// When each posted message reached the window's procedure, on the library's clock.
 std::atomic<int64_t> dispatched_at[2] = {-1, -1};
 
 intptr_t recording_proc(pl::WindowId, uint32_t message, uintptr_t wparam, intptr_t) {
     if (message == pl::msg::user && wparam < 2) {
-        dispatched_at[wparam].store((Clock::now() - test_start).count());
+        dispatched_at[wparam].store(current_time());
     }
     return 0;
 }
@@ -128,33 +127,42 @@ TEST(RealtimeMode, ServicesWindowsThenSpinsToTheDelay) {
         {"experiment", {0, 0, 100, 100}, true, true, pl::no_window, recording_proc, false});
     ASSERT_NE(window, pl::no_window);
 
-    test_start = Clock::now();
-    // One message while the call services windows, one in its last 20 ms, when it only spins.
-    std::atomic<int64_t> posted_at[2] = {-1, -1};
+    // Everything is read on the library's clock, and the call's start is known only to lie
+    // between `before` and the return less the elapsed time, so that no stall of the test's
+    // threads on a busy machine can make a correct call look wrong.
+    const uint32_t before = current_time();
+    // One message while the call services windows, one in its last 20 ms, when it only spins;
+    // each with the clock just before and just after it was posted.
+    std::atomic<int64_t> posting[2] = {-1, -1};
+    std::atomic<int64_t> posted[2] = {-1, -1};
     std::thread poster([&] {
-        const std::chrono::milliseconds when[2] = {200ms, 495ms};
+        const uint32_t when[2] = {100, 495};
         for (uintptr_t i = 0; i < 2; ++i) {
-            std::this_thread::sleep_until(test_start + when[i]);
-            posted_at[i].store((Clock::now() - test_start).count());
+            while (current_time() - before < when[i]) {
+                std::this_thread::sleep_for(1ms);
+            }
+            posting[i].store(current_time());
             pl::post_message(window, pl::msg::user, i, 0);
+            posted[i].store(current_time());
         }
     });
     const uint32_t elapsed = begin_realtime_mode(500);
-    const int64_t returned_at = (Clock::now() - test_start).count();
+    const uint32_t after = current_time();
     const int64_t late_dispatch = dispatched_at[1].load();
     poster.join();
 
     EXPECT_GE(elapsed, 500u);
     EXPECT_LT(elapsed, 2000u);
-    EXPECT_GE(returned_at, std::chrono::nanoseconds(499ms).count());  // whole milliseconds
+    EXPECT_GE(after - before, 500u);
+    const int64_t latest_start = after - elapsed;
 
     // A message posted well inside the servicing part was dispatched before the call returned.
-    if (posted_at[0].load() < std::chrono::nanoseconds(470ms).count()) {
-        EXPECT_GE(dispatched_at[0].load(), posted_at[0].load());
-        EXPECT_LE(dispatched_at[0].load(), returned_at);
+    if (posted[0].load() - before < 400) {
+        EXPECT_GE(dispatched_at[0].load(), posting[0].load());
+        EXPECT_LE(dispatched_at[0].load(), after);
     }
-    // One posted in the last 20 ms waits for the application's own pump.
-    if (posted_at[1].load() < returned_at) {
+    // One posted after the servicing part had ended waits for the application's own pump.
+    if (posting[1].load() - latest_start > 480) {
         EXPECT_EQ(late_dispatch, -1);
     }
     set_normal_priority();
