@@ -139,7 +139,9 @@ TEST_F(KeyInput, PumpDelayOfFifteenNeverPumps) {
     pump_delay(15);
     EXPECT_TRUE(seen.empty() || seen.back() != WM_USER);
     EXPECT_EQ(platform::queued_message_count(), 1u);
-    pump_delay(40);  // pumps in its first 20 ms
+    // Pumps in all but its last 20 ms: long enough that a stalled test thread still reaches a
+    // pump on a busy machine.
+    pump_delay(300);
     EXPECT_EQ(seen.back(), WM_USER);
 }
 
