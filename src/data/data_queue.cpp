@@ -218,8 +218,11 @@ int data_queue_put(std::span<const uint8_t> content, uint16_t kind) {
             ++dropped;
         } else {
             // Nothing left to drop but no room either: the positions no longer describe any
-            // entry, so the queue starts again empty rather than looping.
+            // entry, so the queue starts again empty rather than looping. The kinds this put
+            // has already dropped are still owed to the reader.
+            const uint16_t dropped_kinds = q.loss_flags;
             empty(q);
+            q.loss_flags = dropped_kinds;
         }
     }
     store(q, content, kind);

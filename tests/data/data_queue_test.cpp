@@ -99,6 +99,18 @@ TEST_F(DataQueue, DroppedBlockControlEntriesGoToTheDropHandler) {
     EXPECT_EQ(e->loss_flags, kind::block_control | kind::sample);
 }
 
+// An entry so large that the one before it must go: the queue is empty for a moment while the
+// new one is placed, and the kind dropped must still reach the next take.
+TEST_F(DataQueue, DroppingTheOnlyEntryStillReportsItsKind) {
+    EXPECT_EQ(dq::data_queue_put(content(600, 1), kind::event), 0);
+    EXPECT_EQ(dq::data_queue_put(content(600, 2), kind::sample), 1);
+    EXPECT_TRUE(dq::data_queue_lost());
+    auto e = dq::data_queue_take();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->content[0], 2);
+    EXPECT_EQ(e->loss_flags, kind::event);
+}
+
 TEST(DataQueueSetup, SizesAndNoQueue) {
     EXPECT_EQ(dq::data_queue_setup(999), -1);
     EXPECT_EQ(dq::data_queue_put(content(4, 1), kind::sample), -1);
