@@ -99,15 +99,16 @@ int16_t flush_keybuttons(bool queue_buttons) {
     if (s.dummy_mode.load() != 0) {
         return 0;
     }
+    // The request goes out and the queue is cleared under the link lock, so the tracker's
+    // report, and any press that follows it at once, is dispatched after the clear, never
+    // between the send and the clear, where it would be thrown away.
+    OCUTRAX_LINK_GUARD();
     int16_t result = OCUTRAX_NOT_CONNECTED;
     if (s.connection_state.load() != 0) {
         result = send_keybutton(flush_code, 0, 0);
     }
-    {
-        OCUTRAX_LINK_GUARD();
-        kb().buttons_to_queue = queue_buttons;
-        kb().last_button = 0;
-    }
+    kb().buttons_to_queue = queue_buttons;
+    kb().last_button = 0;
     clear_keybutton_queue();
     return result;
 }
