@@ -229,6 +229,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                 return out;
             }
             o.loss_percent = static_cast<unsigned>(n);
+        } else if (a == "--clock-start-ms") {
+            if (!number(0xFFFFFFFFul, &n)) {
+                return out;
+            }
+            o.clock_start_ms = static_cast<std::uint32_t>(n);
         } else if (a == "--reply-delay-ms") {
             if (!number(60000, &n)) {
                 return out;
@@ -323,8 +328,11 @@ DESCRIPTION
   address) and on the wildcard address for broadcasts, and always answers from its own address.
   It accepts connections, answers tracker polls, time requests, commands and read requests, runs
   the tracker's modes (setup menu, camera image, calibration, validation, drift correction,
-  recording, user menu), shows calibration targets, and keeps every message it receives with its
-  own time. When it is ready it prints one line containing "listening" on standard output.
+  recording, playback, user menu), shows calibration targets, records samples and eye-movement
+  events from simulated eyes and streams them in data packets, keeps its data files (which a
+  display computer can copy) and keeps every message it receives with its own time. When it is
+  ready it prints one line containing "listening" on standard output; lines typed on its
+  standard input act as the tracker's operator (see OPERATOR CONSOLE).
 
   It opens real sockets. Run it only inside a private network namespace, for example
   tests/net/isolated ./build/sim/ocutrax-tracker-sim, and the experiment program in the same one.
@@ -346,6 +354,10 @@ OPTIONS
                           accept)
   --reply-delay-ms N      answer commands, read requests, time requests and file blocks N ms
                           late
+  --clock-start-ms N      what the tracker's clock reads when it starts (3600000: as if the
+                          tracker had been on for an hour; a real tracker's clock is never 0
+                          when it records). The clock counts milliseconds in 32 bits and
+                          wraps after 49.7 days of tracker time
   --loss-percent N        lose each packet it sends with a chance of N % (a fixed seed, so
                           runs repeat)
   --sample-rate N         samples per second of recordings: 250, 500, 1000 or 2000 (1000)

@@ -275,7 +275,8 @@ void Engine::run_timers() {
 // ---- Receiving ----------------------------------------------------------------------------------
 
 std::uint64_t Engine::now_ms() const {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+    return options_.clock_start_ms +
+           static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - epoch_)
                                           .count());
 }

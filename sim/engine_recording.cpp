@@ -76,7 +76,9 @@ std::size_t Engine::ItemLog::event_length(std::uint32_t i) const {
 // ---- Making the data ----------------------------------------------------------------------------
 
 std::uint64_t Engine::now_us() const {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+    // The same clock as now_ms, in microseconds, so that samples fall on the tracker's times.
+    return std::uint64_t{options_.clock_start_ms} * 1000 +
+           static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                           std::chrono::steady_clock::now() - epoch_)
                                           .count());
 }
@@ -154,10 +156,11 @@ void Engine::make_due_samples() {
     const std::uint64_t now = now_us();
     EyeFrame frame;
     while (r.start_us + r.next_sample * r.period_us <= now) {
-        const auto time_ms =
-            static_cast<std::uint32_t>((r.start_us + r.next_sample * r.period_us) / 1000);
+        const std::uint64_t sample_ms = (r.start_us + r.next_sample * r.period_us) / 1000;
+        // Items carry the 32-bit tracker time; the schedule keeps counting past its wrap.
+        const auto time_ms = static_cast<std::uint32_t>(sample_ms);
         // Scheduled button presses and releases that fall before this sample.
-        while (r.button_period_ms != 0 && r.next_button_ms <= time_ms) {
+        while (r.button_period_ms != 0 && r.next_button_ms <= sample_ms) {
             const std::uint32_t hold = std::max<std::uint32_t>(1, r.button_period_ms / 2);
             const bool press = !r.button_down;
             change_button(r.scheduled_button, press, static_cast<std::uint32_t>(r.next_button_ms));

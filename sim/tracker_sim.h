@@ -114,10 +114,15 @@ struct Options {
     // Version text of the connection acceptance: begins with "OCUTRAX", at most 39 characters.
     std::string version_text = "OCUTRAX 4.2.0 (simulated)";
     std::uint8_t protocol_version = 3;
-    bool first_generation = false;     // byte 126 of the acceptance is a space
-    bool silent = false;               // receive and log, answer nothing
-    bool busy = false;                 // refuse connections of subtype 1 (130)
-    std::uint32_t settle_ms = 30;      // how long the mode-change flag stays raised
+    bool first_generation = false;  // byte 126 of the acceptance is a space
+    bool silent = false;            // receive and log, answer nothing
+    bool busy = false;              // refuse connections of subtype 1 (130)
+    std::uint32_t settle_ms = 30;   // how long the mode-change flag stays raised
+    // What the tracker's clock reads when the simulator starts: an hour, as if the tracker had
+    // been on for a while. A real tracker's clock is never 0 when it records, and a time of 0
+    // in an event item reads as "no time" on the display computer. The 32-bit clock wraps
+    // after 49.7 days of tracker time.
+    std::uint32_t clock_start_ms = 3'600'000;
     std::uint32_t auto_accept_ms = 0;  // non-zero: targets are accepted after this fixation time
     unsigned loss_percent = 0;         // chance that a packet it sends is lost
     RecordingSettings recording;
@@ -289,7 +294,7 @@ class Simulator {
     std::vector<CommandRecord> commands() const;  // every command executed, in order
     DataFileState data_file() const;
     bool target_visible() const;
-    std::uint32_t clock_ms() const;  // the tracker's own clock (ms since the simulator started)
+    std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
 

@@ -29,6 +29,24 @@ TEST_F(Requests, TimeReplyCarriesTheRequestNumberAndTheTrackersClock) {
     EXPECT_GE(r.time, 50u);
 }
 
+// A real tracker has been on for a while when it records: its clock never reads 0 then, and an
+// event time of 0 would read as none on the display computer.
+TEST_F(Requests, ClockStartsWhereTheOptionSaysAnHourByDefault) {
+    for (const std::uint32_t clock_start : {3'600'000u, 0u, 4'294'967'000u}) {
+        ocutrax_sim::Options o = fast();
+        if (clock_start != 3'600'000u) {
+            o.clock_start_ms = clock_start;
+        }
+        start(o);
+        display.send(request_packet(40, 7, ""));
+        const auto d = display.expect(3, 40);
+        ASSERT_TRUE(d);
+        const std::uint32_t elapsed = read_reply(d->bytes).time - clock_start;
+        EXPECT_LT(elapsed, 2000u) << "clock start " << clock_start;
+        sim->stop();
+    }
+}
+
 TEST_F(Requests, HeaderCarriesModeChangeFlagAndStatusWords) {
     start_connected();
     display.forget();
