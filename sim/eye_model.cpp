@@ -181,9 +181,12 @@ void EyeModel::next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent
     velocity = std::hypot(x_ - before_x, y_ - before_y) / pixels_per_degree_ * rate_;
     frame->velocity = velocity;
 
-    // The pupil: a slow swing over about 7 s and a bounded random walk.
+    // The pupil: a slow swing over about 7 s of the recording (counted in samples, not on the
+    // tracker's clock, so that a seed gives one path whenever the recording starts) and a
+    // bounded random walk.
     pupil_walk_ = std::clamp(pupil_walk_ + normal(0.5), -150.0, 150.0);
-    const double pupil = pupil_base_ + 120.0 * std::sin(2 * pi * time_ms / 7000.0) + pupil_walk_;
+    const double elapsed_ms = static_cast<double>(samples_made_++) * period_ms_;
+    const double pupil = pupil_base_ + 120.0 * std::sin(2 * pi * elapsed_ms / 7000.0) + pupil_walk_;
 
     for (int e = 0; e < 2; ++e) {
         EyePoint& p = frame->eye[e];

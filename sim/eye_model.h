@@ -96,6 +96,7 @@ class EyeModel {
     Accumulator phase_acc_[2];
     Accumulator update_acc_[2];
     unsigned update_samples_ = 0;  // samples per fixation update
+    std::uint64_t samples_made_ = 0;
 };
 
 }  // namespace ocutrax_sim

@@ -20,13 +20,13 @@ struct Path {
     std::vector<EyeEvent> events;
 };
 
-Path simulate(std::uint32_t seed, unsigned rate, double seconds, bool eye0 = true,
-              bool eye1 = true) {
+Path simulate(std::uint32_t seed, unsigned rate, double seconds, bool eye0 = true, bool eye1 = true,
+              std::uint32_t start_ms = 1000) {
     EyeModel model(seed, rate, DisplayRect{}, eye0, eye1);
     Path r;
     const auto count = static_cast<std::size_t>(rate * seconds);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto t = static_cast<std::uint32_t>(1000 + i * 1000 / rate);
+        const auto t = static_cast<std::uint32_t>(start_ms + i * 1000 / rate);
         EyeFrame f;
         model.next(t, &f, &r.events);
         r.frames.push_back(f);
@@ -38,7 +38,8 @@ Path simulate(std::uint32_t seed, unsigned rate, double seconds, bool eye0 = tru
 
 TEST(EyeModel, OneSeedGivesOnePathAndAnotherSeedAnother) {
     const Path a = simulate(11, 1000, 5);
-    const Path b = simulate(11, 1000, 5);
+    // Whenever the recording starts: the path does not hang on the tracker's clock.
+    const Path b = simulate(11, 1000, 5, true, true, 3'600'123);
     const Path c = simulate(12, 1000, 5);
     ASSERT_EQ(a.frames.size(), b.frames.size());
     bool differs = false;
