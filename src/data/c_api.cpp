@@ -4,6 +4,7 @@
 #include "data/float_records.h"
 #include "data/stream_state.h"
 #include "entry/c_boundary.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "ocutrax/ocutrax.h"
 
@@ -23,7 +24,9 @@ bool closed() {
     return lk::link_state().link_open.load() == 0;
 }
 
-// The three block-flag calls: -1 in dummy mode, 0 with the link closed, else the field.
+// The three block-flag calls: -1 in dummy mode, 0 with the link closed, else the field. The
+// receive thread changes these fields when it replays a block start that a full queue drops,
+// so they are read under the link lock.
 int16_t block_flags(uint16_t data_status_record::*field) {
     if (dummy()) {
         return -1;
@@ -31,6 +34,7 @@ int16_t block_flags(uint16_t data_status_record::*field) {
     if (closed()) {
         return 0;
     }
+    OCUTRAX_LINK_GUARD();
     return static_cast<int16_t>(lk::data_status().*field);
 }
 

@@ -184,7 +184,7 @@ void block_control_tag(wire::Cursor& c, uint8_t tag, int type, data_status_recor
         case 'A': {
             const uint32_t value = c.u32();
             if (sample_start) {
-                record.rate_value = static_cast<uint16_t>(value / 6553u);
+                publish(record.rate_value, static_cast<uint16_t>(value / 6553u));
             } else if (type == 16 || type == 18) {
                 record.block_time = value;
             }
@@ -237,7 +237,7 @@ void block_control_tag(wire::Cursor& c, uint8_t tag, int type, data_status_recor
             break;
         case 'K':
             if (sample_start || event_start) {
-                record.block_mode_data = static_cast<uint16_t>(c.u16() | 0x8000);
+                publish(record.block_mode_data, static_cast<uint16_t>(c.u16() | 0x8000));
                 c.u16();  // the second value carries nothing the library uses
                 return;
             }
@@ -294,12 +294,12 @@ int16_t decode_event_item(std::span<const uint8_t> content) {
         case Class::block_control:
             if (type == 15) {
                 publish(record.in_sample_block, uint8_t{1});
-                record.block_mode_data = 0;
+                publish(record.block_mode_data, uint16_t{0});
             } else if (type == 16) {
                 publish(record.in_sample_block, uint8_t{0});
             } else if (type == 17) {
                 publish(record.in_event_block, uint8_t{1});
-                record.block_mode_data = 0;
+                publish(record.block_mode_data, uint16_t{0});
             } else {
                 publish(record.in_event_block, uint8_t{0});
             }

@@ -4,6 +4,7 @@
 
 #include "data/data_queue.h"
 #include "data/item_decoder.h"
+#include "data/published.h"
 #include "data/stream_state.h"
 #include "link/link_state.h"
 #include "link/wire.h"
@@ -117,7 +118,8 @@ void receive_data_packet(std::span<const uint8_t, 580> packet) {
     record.position_prescaler = r.u16(off_position_prescaler);
     record.velocity_prescaler = r.u16(off_velocity_prescaler);
     record.aux_value_1 = r.u16(off_aux_value);
-    record.rate_value = r.u16(off_rate_value);
+    // The mode data call reads the rate without the lock.
+    publish(record.rate_value, r.u16(off_rate_value));
 
     const size_t area = item_area_base + r.u8(off_extra_header);
     keep_newest_sample(r, area);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "data/data_control.h"
 #include "data/data_queue.h"
@@ -151,6 +153,37 @@ TEST_F(DataReader, GetSampleDiscardsEventsOnTheWay) {
     EXPECT_EQ(s.gaze_y[0], 8);
     EXPECT_EQ(ocutrax_get_sample(&s), 1);
     EXPECT_EQ(ocutrax_get_sample(&s), 0);
+}
+
+// The calls that read the block state without taking the queue run while the receive thread
+// changes that state: it takes each packet's rate, and a full queue makes it replay the
+// block starts it drops. What they read is always a whole value the tracker sent.
+TEST_F(DataReader, BlockStateCallsReadSafelyWhilePacketsArrive) {
+    ASSERT_EQ(dt::data_queue_setup(1000), 0);
+    std::atomic<bool> done{false};
+    std::thread receive_thread([&] {
+        PacketFields f;
+        f.rate_value = 1000;
+        Bytes start = event_content(15);
+        start.tag32('A', 1000u * 6553u).tag16(0xB4, 0x8400).tag_pair('K', 0x0123, 0).end();
+        for (uint32_t n = 1; n <= 3000; ++n) {
+            f.number = n;
+            receive(f, {event_item(start), gaze_sample(n, 1, 2), gaze_sample(n, 3, 4)});
+        }
+        done.store(true);
+    });
+    while (!done.load()) {
+        int16_t rate = 0, a = 0, b = 0, c = 0;
+        if (ocutrax2_mode_data(&rate, &a, &b, &c) == 0) {
+            ASSERT_EQ(rate, 100);
+            ASSERT_EQ(a * 100 + b * 10 + c, 123);
+        }
+        const int16_t flags = ocutrax_sample_data_flags();
+        ASSERT_TRUE(flags == 0 || flags == static_cast<int16_t>(0x8400)) << flags;
+        ocutrax_in_data_block(1, 1);
+    }
+    receive_thread.join();
+    EXPECT_EQ(ocutrax2_mode_data(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 }  // namespace
