@@ -536,8 +536,7 @@ std::string console_line(Simulator& sim, const std::string& line) {
         return "key " + std::to_string(code) + " pressed";
     }
     if (verb == "abort" && w.size() == 1) {
-        sim.operator_abort();
-        return "operator abort";
+        return sim.operator_abort() ? "operator abort" : "not recording: nothing to abort";
     }
     if ((verb == "press" || verb == "release") && w.size() == 2) {
         unsigned long n = 0;
@@ -552,8 +551,7 @@ std::string console_line(Simulator& sim, const std::string& line) {
         return "button " + w[1] + (verb == "press" ? " pressed" : " released");
     }
     if (verb == "end" && w.size() == 1) {
-        sim.end_connection();
-        return "connection ended";
+        return sim.end_connection() ? "connection ended" : "no display computer is connected";
     }
     if ((verb == "busy" || verb == "silent") && w.size() == 2 &&
         (lower(w[1]) == "on" || lower(w[1]) == "off")) {
@@ -587,9 +585,11 @@ std::string console_line(Simulator& sim, const std::string& line) {
         return off ? "data fault off" : "data fault " + lower(w[1]) + " " + w[2] + " %";
     }
     if (verb == "sent" && w.size() == 1) {
-        return std::to_string(sim.sent_data_packets().size()) + " data packets, " +
-               std::to_string(sim.sent_samples().size()) + " samples, " +
-               std::to_string(sim.sent_events().size()) + " events sent";
+        // The counts, not the kept lists: those are bounded, and copying them would hold up
+        // the tracker's thread.
+        const SentCounts sent = sim.sent_counts();
+        return std::to_string(sent.packets) + " data packets, " + std::to_string(sent.samples) +
+               " samples, " + std::to_string(sent.events) + " events sent";
     }
     if (verb == "status" && w.size() == 1) {
         const auto peer = sim.peer();

@@ -63,9 +63,9 @@ class Engine {
     void set_input(std::uint16_t value);
 
     // Operator actions.
-    void end_connection();
+    bool end_connection();
     void operator_key(std::uint16_t code);
-    void operator_abort();
+    bool operator_abort();
     void button(std::uint8_t number, bool pressed);
 
     // Observation.
@@ -86,6 +86,7 @@ class Engine {
     std::vector<SentSample> sent_samples() const;
     std::vector<SentEvent> sent_events() const;
     std::vector<SentDataPacket> sent_data_packets() const;
+    SentCounts sent_counts() const;
     bool wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const;
     void clear_sent();
     void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
@@ -202,7 +203,8 @@ class Engine {
     void abort_targets(bool by_key);
     void start_recording(const std::vector<long>& flags);
     void stop_recording();
-    void abort_recording();  // the operator's abort: user menu 1 when locked, else idle
+    // The operator's abort: user menu 1 when locked, else idle; false when not recording.
+    bool abort_recording();
     void stop_playback();
     bool busy_for(const sockaddr_in& from) const;
 
@@ -317,6 +319,7 @@ class Engine {
     std::vector<SentSample> sent_samples_;
     std::vector<SentEvent> sent_events_;
     std::vector<SentDataPacket> sent_packets_;
+    SentCounts sent_counts_;
 
     // Observation.
     std::vector<Received> received_;

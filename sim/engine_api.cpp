@@ -76,11 +76,11 @@ void Engine::set_status_words(std::uint16_t word14, std::uint16_t word16, std::u
     status_override_ = h;
 }
 
-void Engine::end_connection() {
+bool Engine::end_connection() {
     std::lock_guard lock(mutex_);
     if (!peer_) {
         log("end of connection asked for, but no display computer is connected");
-        return;
+        return false;
     }
     ControlOut ended;
     ended.subtype = control_subtype::ended;
@@ -89,6 +89,7 @@ void Engine::end_connection() {
     send_control(*peer_, ended, &main_);
     drop_peer();
     wake();
+    return true;
 }
 
 void Engine::operator_key(std::uint16_t code) {
@@ -165,9 +166,14 @@ std::vector<SentDataPacket> Engine::sent_data_packets() const {
     return sent_packets_;
 }
 
+SentCounts Engine::sent_counts() const {
+    std::lock_guard lock(mutex_);
+    return sent_counts_;
+}
+
 bool Engine::wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return sent_samples_.size() >= count; });
+    return changed_.wait_for(lock, timeout, [&] { return sent_counts_.samples >= count; });
 }
 
 void Engine::clear_sent() {
@@ -175,6 +181,7 @@ void Engine::clear_sent() {
     sent_samples_.clear();
     sent_events_.clear();
     sent_packets_.clear();
+    sent_counts_ = {};
 }
 
 bool Engine::connected() const {

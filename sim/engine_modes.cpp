@@ -269,20 +269,22 @@ void Engine::abort_targets(bool by_key) {
     }
 }
 
-void Engine::operator_abort() {
+bool Engine::operator_abort() {
     std::lock_guard lock(mutex_);
-    abort_recording();
+    const bool aborted = abort_recording();
     wake();
+    return aborted;
 }
 
-void Engine::abort_recording() {
+bool Engine::abort_recording() {
     if (!recording_) {
         log("operator abort ignored: not recording");
-        return;
+        return false;
     }
     log("operator aborts the recording");
     leave_activity(false);
     enter_mode(lock_record_exit_ ? Mode::user_menu_1 : Mode::idle);
+    return true;
 }
 
 }  // namespace ocutrax_sim

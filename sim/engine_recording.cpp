@@ -294,6 +294,7 @@ std::size_t Engine::pack_entries(const Recording& r, const ItemLog& log, std::si
             sent.playback = playback;
             keep_bounded(sent_events_);
             sent_events_.push_back(std::move(sent));
+            ++sent_counts_.events;
             continue;
         }
         if (!samples) {
@@ -330,6 +331,7 @@ std::size_t Engine::pack_entries(const Recording& r, const ItemLog& log, std::si
         sent.playback = playback;
         keep_bounded(sent_samples_);
         sent_samples_.push_back(sent);
+        ++sent_counts_.samples;
     }
     return i;
 }
@@ -393,6 +395,7 @@ void Engine::send_data_packet(const std::vector<std::uint8_t>& bytes, bool playb
     }
     keep_bounded(sent_packets_);
     sent_packets_.push_back(record);
+    ++sent_counts_.packets;
     switch (record.fault) {
         case DataFault::drop:
             log("data packet " + std::to_string(record.number) + " lost (data fault)");

@@ -66,14 +66,14 @@ void Simulator::set_input(std::uint16_t value) {
     engine_->set_input(value);
 }
 
-void Simulator::end_connection() {
-    engine_->end_connection();
+bool Simulator::end_connection() {
+    return engine_->end_connection();
 }
 void Simulator::operator_key(std::uint16_t code) {
     engine_->operator_key(code);
 }
-void Simulator::operator_abort() {
-    engine_->operator_abort();
+bool Simulator::operator_abort() {
+    return engine_->operator_abort();
 }
 void Simulator::press_button(std::uint8_t button) {
     engine_->button(button, true);
@@ -134,6 +134,9 @@ std::vector<SentEvent> Simulator::sent_events() const {
 }
 std::vector<SentDataPacket> Simulator::sent_data_packets() const {
     return engine_->sent_data_packets();
+}
+SentCounts Simulator::sent_counts() const {
+    return engine_->sent_counts();
 }
 bool Simulator::wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const {
     return engine_->wait_for_samples(count, timeout);

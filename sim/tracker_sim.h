@@ -219,6 +219,14 @@ struct SentDataPacket {
     DataFault fault = DataFault::none;  // none: sent once, in order
 };
 
+// How much went over the link in data packets since the last clear_sent: data packets built
+// (those the data fault took included), sample items and event items.
+struct SentCounts {
+    std::uint64_t packets = 0;
+    std::uint64_t samples = 0;
+    std::uint64_t events = 0;
+};
+
 class Engine;
 
 class Simulator {
@@ -269,12 +277,14 @@ class Simulator {
     void set_input(std::uint16_t value);
 
     // ---- Scripted operator actions -----------------------------------------------------------
-    void end_connection();  // sends control 144 to the connected display computer
+    // Sends control 144 to the connected display computer; false when none is connected.
+    bool end_connection();
     // A key typed at the tracker's own keyboard: it drives the tracker's menus like a forwarded
     // key and is also sent to the connected display computer as a key packet.
     void operator_key(std::uint16_t code);
     // The operator interrupts a recording: user menu 1 while record exit is locked, else idle.
-    void operator_abort();
+    // False when the tracker is not recording.
+    bool operator_abort();
     // A response button wired to the tracker (1 to 15), sent to the display computer.
     void press_button(std::uint8_t button);
     void release_button(std::uint8_t button);
@@ -299,9 +309,12 @@ class Simulator {
     void clear_received();
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------
+    // The lists keep the newest items (at least half a million of each, at most a million), so
+    // that a tracker left recording for hours stays bounded; sent_counts counts them all.
     std::vector<SentSample> sent_samples() const;
     std::vector<SentEvent> sent_events() const;  // eye events, messages, buttons, input
     std::vector<SentDataPacket> sent_data_packets() const;
+    SentCounts sent_counts() const;
     // Waits until at least count samples have been sent (since the last clear_sent).
     bool wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const;
     void clear_sent();

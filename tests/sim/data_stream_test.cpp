@@ -151,6 +151,10 @@ TEST_F(DataStream, OneEyeSendsOnlyThatEyeAndMatchesWhatTheTrackerSent) {
     // What arrived is what the tracker says it sent, sample by sample.
     const auto sent = sim->sent_samples();
     ASSERT_EQ(sent.size(), s.samples.size());
+    const ocutrax_sim::SentCounts counts = sim->sent_counts();
+    EXPECT_EQ(counts.samples, sent.size());
+    EXPECT_EQ(counts.packets, s.packets.size());
+    EXPECT_EQ(counts.events, sim->sent_events().size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].time, s.samples[i].time);
         EXPECT_EQ(sent[i].flags, s.samples[i].flags);

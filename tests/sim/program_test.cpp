@@ -190,8 +190,10 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_NE(ocutrax_sim::console_line(sim, "data-fault drop").find("data-fault drop|"),
               std::string::npos);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "abort"), "not recording: nothing to abort");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
     EXPECT_FALSE(sim.connected());
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "no display computer is connected");
     EXPECT_NE(ocutrax_sim::console_line(sim, "dance").find("unknown console command"),
               std::string::npos);
     sim_test::DisplayClient other;
