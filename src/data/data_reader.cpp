@@ -171,7 +171,12 @@ int16_t newest_sample(sample_record* buffer) {
     if (buffer == nullptr) {
         return fresh;
     }
-    if (decode_sample_item({state.newest.data(), state.newest_length}) < 0) {
+    // The newest sample is usually far ahead of the queue's oldest entry: decoding it must not
+    // become the base of the delta-coded times of the queued samples still to be read.
+    const uint32_t time_base = state.previous_sample_time;
+    const int16_t decoded = decode_sample_item({state.newest.data(), state.newest_length});
+    state.previous_sample_time = time_base;
+    if (decoded < 0) {
         return -1;
     }
     std::memcpy(buffer, link::data_status().current_item.bytes, sizeof(sample_record));

@@ -186,4 +186,26 @@ TEST_F(DataReader, BlockStateCallsReadSafelyWhilePacketsArrive) {
     EXPECT_EQ(ocutrax2_mode_data(nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+// A gaze-contingent display polls the newest sample while the queue is read for the record:
+// the queued samples keep their own times.
+TEST_F(DataReader, NewestSampleLeavesTheQueuedTimesAlone) {
+    Bytes delta;
+    delta.u16(0x8000 | 0x0400 | 1).u8(2).s16(0).s16(0);  // 2 ms after the sample before it
+    PacketFields f;
+    f.newest_index = 2;
+    receive(f, {gaze_sample(1000, 0, 0), sample_item(delta), gaze_sample(1004, 0, 0)});
+    ASSERT_EQ(ocutrax_get_next_data(nullptr), 200);
+    EXPECT_EQ(record().last_time, 1000u);
+    sample_record newest{};
+    ASSERT_EQ(ocutrax_newest_sample(&newest), 1);
+    EXPECT_EQ(newest.time, 1004u);
+    float_sample_record newest_float{};
+    EXPECT_EQ(ocutrax_newest_float_sample(&newest_float), 0);
+    EXPECT_EQ(newest_float.time, 1004u);
+    ASSERT_EQ(ocutrax_get_next_data(nullptr), 200);
+    EXPECT_EQ(record().last_time, 1002u);
+    ASSERT_EQ(ocutrax_get_next_data(nullptr), 200);
+    EXPECT_EQ(record().last_time, 1004u);
+}
+
 }  // namespace
