@@ -473,8 +473,8 @@ OCUTRAX_API int16_t ocutrax_wait_for_block_start(uint32_t max_wait, int16_t samp
                                                  int16_t events);
 /* Waits until data of a kind asked for is queued: 1, 0 on time-out, -100 not connected. */
 OCUTRAX_API int16_t ocutrax_wait_for_data(uint32_t max_wait, int16_t samples, int16_t events);
-/* The item last taken, as a float record for samples and eye events (buffer of 112 bytes, or
- * NULL), other items copied unchanged: its type, or 0. */
+/* The item last taken, as a float record for samples and eye events, other items (messages of
+ * up to 264 bytes included) copied unchanged, into buffer (268 bytes, or NULL): its type, or 0. */
 OCUTRAX_API int16_t ocutrax_get_float_data(void* buffer);
 /* The newest sample as a float record: 1 new, 0 not new, -1 none. */
 OCUTRAX_API int16_t ocutrax_newest_float_sample(float_sample_record* buffer);
