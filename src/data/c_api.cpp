@@ -34,8 +34,10 @@ int16_t block_flags(uint16_t data_status_record::*field) {
     if (closed()) {
         return 0;
     }
-    OCUTRAX_LINK_GUARD();
-    return static_cast<int16_t>(lk::data_status().*field);
+    return guarded<int16_t>(0, [&] {
+        OCUTRAX_LINK_GUARD();
+        return static_cast<int16_t>(lk::data_status().*field);
+    });
 }
 
 }  // namespace
@@ -66,8 +68,11 @@ OCUTRAX_API int16_t ocutrax_data_switch(uint16_t flags) {
 }
 
 OCUTRAX_API data_status_record* ocutrax_data_status(void) {
-    dt::refresh_data_status();
-    return &lk::data_status();
+    data_status_record* record = &lk::data_status();
+    return guarded<data_status_record*>(record, [&] {
+        dt::refresh_data_status();
+        return record;
+    });
 }
 
 OCUTRAX_API int16_t ocutrax_data_count(int16_t samples, int16_t events) {
