@@ -425,12 +425,13 @@ RECORDING
   are 0). It ends with set_idle_mode, a new activity, the display computer's disconnect or the
   operator's abort (Escape, or the console's abort).
 
-  The simulated eyes fixate targets with a slow drift and a little noise, move between them in
-  saccades whose duration follows the main sequence (21 ms + 2.2 ms per degree, 20 to 80 ms;
-  about 430 deg/s at the peak of a 10 deg saccade), blink now and then (100 to 200 ms with no
-  gaze and pupil 0) and their pupils vary slowly. Eye 1 looks 6 pixels right of eye 0. The
-  display (display_coords) spans 40 degrees across. One seed (eye_seed) and rate always give the
-  same samples and events.
+  The simulated eyes fixate targets for 150 to 500 ms with a slow drift (up to 0.5 deg/s) and a
+  little noise (0.15 pixel on each axis), move between targets 2 to 20 deg apart in saccades
+  whose duration follows the main sequence (21 ms + 2.2 ms per degree, 20 to 80 ms; about
+  430 deg/s at the peak of a 10 deg saccade), blink about once in 3 s (100 to 200 ms with no
+  gaze and pupil 0) and their pupils vary slowly around 1100 area units. Eye 1 looks 6 pixels
+  right of eye 0. The display (display_coords) spans 40 degrees across. One seed (eye_seed) and
+  rate always give the same samples and events, whenever the recording starts.
 
   While samples or events go over the link the tracker sends data packets (type 4) to the
   display computer and the broadcast listeners, as soon as samples are due: one packet a sample
@@ -454,15 +455,19 @@ RECORDING
     for the first and the last (newest) sample of a packet and after a step over 255 ms, else
     an 8-bit step from the sample before (in packets of three or more samples: after a late
     wake, and in playbacks), then the groups of link_sample_data: raw (pupil in camera
-    units), ref (angle from the display centre, 0.1 deg), gaze, resolution, pupil (0 while the
-    eye is closed), status (0x0001 eye 0 missing, 0x0002 eye 1 missing), input, buttons, extra
-    (on every 16th sample: kind byte 0x13 and three values: time, velocity x 10, status), skip
-    (skip lists on every 12th and 20th sample).
+    units), ref (angle from the display centre, 0.1 deg), gaze (pixels x prescaler),
+    resolution (pixels per degree x prescaler), pupil (0 while the eye is closed; gaze, raw
+    and ref are then 0x8000), status (0x0001 eye 0 missing, 0x0002 eye 1 missing), input,
+    buttons, extra (on every 16th sample: kind byte 0x13 and three values: the time's low 15
+    bits, velocity in deg/s x 10, status), skip (skip lists on every 12th and 20th sample).
   - eye events per eye (header bit 15 eye 0, bit 14 eye 1): 3/4 blink, 5/6 saccade,
-    7/8 fixation, 9 fixation update (every 200 ms of a fixation), with '!' start, 'A' end,
-    gaze start/end/average (every fourth event in whole pixels with '(' 'H' 'h', the others
-    x 10 with '*' 'J' 'j'), ref ')' 'I' 'i', pupil '0' 'Q' 'r', velocity '3' 'S' 's' and 0x93
-    peak, resolution '+' 'K', status 0xB4.
+    7/8 fixation, 9 fixation update (every 200 ms of a fixation). All carry '!' start and
+    status 0xB4 (a blink's missing-eye bit, else 0); ends and updates 'A' end (and are dated
+    by it). Fixation and saccade starts add start gaze, ref ')', pupil '0', velocity '3' and
+    resolution '+'; their ends repeat these and add end and average gaze, ref 'I' 'i', pupil
+    'Q' 'r', velocity 'S' 's', 0x93 peak velocity and resolution 'K'. Updates carry start, end
+    and average gaze, pupil 'r', velocity 's' and 0x93. Gaze goes in whole pixels with '(' 'H'
+    'h' on every fourth event, else x 10 with '*' 'J' 'j'; velocities are deg/s x 10.
   - messages received while recording (24: '!' time, '^' count and text), buttons (25: '!',
     'V' the button state word, 'W' the button), input changes (28: '!', 'U' the port).
 
@@ -488,7 +493,9 @@ DATA FILES
   "SFIX eye time", "EFIX eye start end duration x y pupil", "SSACC eye time",
   "ESACC eye start end duration x0 y0 x1 y1 amplitude peak-velocity", "SBLINK eye time",
   "EBLINK eye start end duration", "FUPD eye start end x y pupil",
-  "BUTTON time button 1|0 states", "INPUT time value".
+  "BUTTON time button 1|0 states", "INPUT time value" (durations end - start in ms, positions
+  in pixels, amplitudes in degrees, peak velocities in deg/s). A file grows with what it
+  records, about 50 bytes a sample.
   The transfer's name block gives the path C:\DATA\NAME. A block request outside a transfer
   is answered with length -1, one past the end of the file with -2.
 
@@ -506,18 +513,20 @@ STATUS WORDS
 
 OPERATOR CONSOLE (lines on standard input)
   key K           a key at the tracker's keyboard (a character, enter, esc, space, backspace,
-                  tab, up, down, left, right, pageup, pagedown, f1-f10, or a number)
-  abort           operator abort of a recording
+                  tab, up, down, left, right, pageup, pagedown, f1-f10, or a key code of two or
+                  more digits such as 27 or 0x1B; one digit is that character)
+  abort           operator abort of a recording (says so when there is none)
   press N, release N
                   response button N (1 to 15); while recording also a button event
   input N         set the input port (0 to 65535); while recording an input event
   data-fault drop|duplicate|reorder PERCENT [SEED], data-fault off
                   the data packet fault of --data-fault
   sent            how many data packets, samples and events went over the link
-  end             end the connection (control 144)
+  end             end the connection (control 144; says so when none is connected)
   busy on|off, silent on|off
                   the faults of --busy and --silent
-  status          mode and connection
+  status          mode, connection and the tracker's clock
+  Each line is answered with one line. The end of standard input leaves the tracker running.
 )MAN";
 }
 

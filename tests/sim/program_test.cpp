@@ -37,7 +37,9 @@ TEST(CommandLine, ReadsEveryOption) {
                                        "--log",
                                        "-",
                                        "--loss-percent",
-                                       "5"});
+                                       "5",
+                                       "--clock-start-ms",
+                                       "0"});
     ASSERT_EQ(c.error, "");
     EXPECT_EQ(c.options.address, "127.0.0.9");
     EXPECT_EQ(c.options.port, 1589);
@@ -54,6 +56,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.reply_delay_ms, 20u);
     EXPECT_EQ(c.log_path, "-");
     EXPECT_EQ(c.options.loss_percent, 5u);
+    EXPECT_EQ(c.options.clock_start_ms, 0u);
 }
 
 TEST(CommandLine, ReadsTheRecordingOptions) {
@@ -127,6 +130,7 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--link-event-filter",
                              "--button-schedule",
                              "--data-fault",
+                             "--clock-start-ms",
                              "sample_rate",
                              "binocular_enabled",
                              "active_eye",
