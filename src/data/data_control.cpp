@@ -137,6 +137,9 @@ void playback_request_step() {
 
 void open_stream(uint16_t buffer_size) {
     OCUTRAX_LINK_GUARD();
+    // A link that starts anew starts its stream anew with the record, which was just cleared:
+    // no newest sample, packet number or playback of an earlier session carries over.
+    stream_state() = StreamState{};
     install_queue_drop_handler();
     if (buffer_size != 0) {
         data_queue_setup(buffer_size);

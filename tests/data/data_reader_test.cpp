@@ -6,6 +6,8 @@
 
 #include "data/data_control.h"
 #include "data/data_queue.h"
+#include "data/packet_receiver.h"
+#include "network_guard.h"
 #include "ocutrax/ocutrax.h"
 #include "stream_fixture.h"
 
@@ -206,6 +208,46 @@ TEST_F(DataReader, NewestSampleLeavesTheQueuedTimesAlone) {
     EXPECT_EQ(record().last_time, 1002u);
     ASSERT_EQ(ocutrax_get_next_data(nullptr), 200);
     EXPECT_EQ(record().last_time, 1004u);
+}
+
+}  // namespace
+
+namespace {
+
+Item one_sample(uint32_t time) {
+    Bytes b;
+    b.u16(0x8000 | 0x2000 | 0x0400 | 1).u32(time).s16(1).s16(2);
+    return sample_item(b);
+}
+
+// A link opened anew has no newest sample of an earlier session, and takes the first packet
+// whatever its number.
+TEST(StreamAcrossSessions, ReopeningTheLinkStartsTheStreamAfresh) {
+    OCUTRAX_REQUIRE_PRIVATE_NETWORK();
+    ASSERT_EQ(open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr), OCUTRAX_OPEN_SUCCESS);
+    ocutrax::link::data_status().samples_enabled = 1;
+    PacketFields f;
+    f.number = 500;
+    f.newest_index = 0;
+    const auto packet = data_packet(f, {one_sample(10)});
+    {
+        OCUTRAX_LINK_GUARD();
+        dt::receive_data_packet(packet);
+    }
+    ASSERT_EQ(ocutrax_newest_sample(nullptr), 1);
+    close_ocutrax_system();
+
+    ASSERT_EQ(open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr), OCUTRAX_OPEN_SUCCESS);
+    EXPECT_EQ(ocutrax_newest_sample(nullptr), -1);
+    ocutrax::link::data_status().samples_enabled = 1;
+    f.number = 3;
+    const auto next = data_packet(f, {one_sample(20)});
+    {
+        OCUTRAX_LINK_GUARD();
+        dt::receive_data_packet(next);
+    }
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
+    close_ocutrax_system();
 }
 
 }  // namespace
