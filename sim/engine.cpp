@@ -275,10 +275,7 @@ void Engine::run_timers() {
 // ---- Receiving ----------------------------------------------------------------------------------
 
 std::uint64_t Engine::now_ms() const {
-    return options_.clock_start_ms +
-           static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - epoch_)
-                                          .count());
+    return now_us() / 1000;
 }
 
 void Engine::log(const std::string& line) {

@@ -76,7 +76,7 @@ std::size_t Engine::ItemLog::event_length(std::uint32_t i) const {
 // ---- Making the data ----------------------------------------------------------------------------
 
 std::uint64_t Engine::now_us() const {
-    // The same clock as now_ms, in microseconds, so that samples fall on the tracker's times.
+    // The tracker's clock (now_ms is this in milliseconds), so that samples fall on its times.
     return std::uint64_t{options_.clock_start_ms} * 1000 +
            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                           std::chrono::steady_clock::now() - epoch_)

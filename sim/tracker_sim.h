@@ -220,7 +220,8 @@ struct SentDataPacket {
 };
 
 // How much went over the link in data packets since the last clear_sent: data packets built
-// (those the data fault took included), sample items and event items.
+// (those the data fault took included), samples, and events as sent_events has them (block
+// items not counted).
 struct SentCounts {
     std::uint64_t packets = 0;
     std::uint64_t samples = 0;
