@@ -451,11 +451,11 @@ RECORDING
     eye 1 in bit 15, 'K', '0', 'Q') first; their ends (16, 18: 'A' end time) last.
     Mode data: bits 8-11 tracking mode 1, bits 4-7 heuristic filter (1 on), bits 0-3 the eyes
     (1 eye 0, 2 eye 1, 3 both).
-  - samples: flags word (bit 0, eye bits 15 and 14, the groups), a whole 32-bit time (bit 13)
-    for the first and the last (newest) sample of a packet and after a step over 255 ms, else
-    an 8-bit step from the sample before (in packets of three or more samples: after a late
-    wake, and in playbacks), then the groups of link_sample_data: raw (pupil in camera
-    units), ref (angle from the display centre, 0.1 deg), gaze (pixels x prescaler),
+  - samples, dated in whole ms (at 2000 Hz two share each ms): flags word (bit 0, eye bits 15
+    and 14, the groups), a whole 32-bit time (bit 13) for the first and the last (newest)
+    sample of a packet and after a step over 255 ms, else an 8-bit step from the sample before
+    (in packets of three or more samples: after a late wake, and in playbacks), then the
+    groups of link_sample_data: raw (pupil in camera units), ref (angle from the display centre, 0.1 deg), gaze (pixels x prescaler),
     resolution (pixels per degree x prescaler), pupil (0 while the eye is closed; gaze, raw
     and ref are then 0x8000), status (0x0001 eye 0 missing, 0x0002 eye 1 missing), input,
     buttons, extra (on every 16th sample: kind byte 0x13 and three values: the time's low 15
