@@ -455,11 +455,12 @@ RECORDING
     and 14, the groups), a whole 32-bit time (bit 13) for the first and the last (newest)
     sample of a packet and after a step over 255 ms, else an 8-bit step from the sample before
     (in packets of three or more samples: after a late wake, and in playbacks), then the
-    groups of link_sample_data: raw (pupil in camera units), ref (angle from the display centre, 0.1 deg), gaze (pixels x prescaler),
-    resolution (pixels per degree x prescaler), pupil (0 while the eye is closed; gaze, raw
-    and ref are then 0x8000), status (0x0001 eye 0 missing, 0x0002 eye 1 missing), input,
-    buttons, extra (on every 16th sample: kind byte 0x13 and three values: the time's low 15
-    bits, velocity in deg/s x 10, status), skip (skip lists on every 12th and 20th sample).
+    groups of link_sample_data: raw (pupil in camera units), ref (angle from the display
+    centre, 0.1 deg), gaze (pixels x prescaler), resolution (pixels per degree x prescaler),
+    pupil (0 while the eye is closed; gaze, raw and ref are then 0x8000), status (0x0001 eye 0
+    missing, 0x0002 eye 1 missing), input, buttons, extra (on every 16th sample: kind byte
+    0x13 and three values: the time's low 15 bits, velocity in deg/s x 10, status), skip (skip
+    lists on every 12th and 20th sample).
   - eye events per eye (header bit 15 eye 0, bit 14 eye 1): 3/4 blink, 5/6 saccade,
     7/8 fixation, 9 fixation update (every 200 ms of a fixation). All carry '!' start and
     status 0xB4 (a blink's missing-eye bit, else 0); ends and updates 'A' end (and are dated
