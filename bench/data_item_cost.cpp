@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "data/data_queue.h"
@@ -17,81 +16,48 @@
 #include "link/link_lock.h"
 #include "link/link_state.h"
 #include "ocutrax/ocutrax.h"
+#include "stream_builder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void put16(std::array<uint8_t, 580>& p, size_t at, uint16_t v) {
-    p[at] = static_cast<uint8_t>(v >> 8);
-    p[at + 1] = static_cast<uint8_t>(v);
-}
+using ocutrax::test::Bytes;
 
 // A packet of eight binocular samples (gaze, resolution, pupil, status; delta-coded times after
 // the first) or of six end-of-fixation events with the usual fields.
 std::array<uint8_t, 580> packet(uint32_t number, bool events) {
-    std::array<uint8_t, 580> p{};
-    p[0] = 4;
-    put16(p, 4, static_cast<uint16_t>(number >> 16));
-    put16(p, 6, static_cast<uint16_t>(number));
-    put16(p, 30, 10);
-    put16(p, 32, 10);
-    put16(p, 36, 0xC000);
-    size_t at = 44;
-    const int count = events ? 6 : 8;
-    for (int i = 0; i < count; ++i) {
-        std::vector<uint8_t> c;
-        auto u16 = [&](uint16_t v) {
-            c.push_back(static_cast<uint8_t>(v >> 8));
-            c.push_back(static_cast<uint8_t>(v));
-        };
-        auto u32 = [&](uint32_t v) {
-            u16(static_cast<uint16_t>(v >> 16));
-            u16(static_cast<uint16_t>(v));
-        };
+    ocutrax::test::PacketFields fields;
+    fields.number = number;
+    fields.eye_word = 0xC000;
+    std::vector<ocutrax::test::Item> items;
+    for (int i = 0; i < (events ? 6 : 8); ++i) {
         if (events) {
-            u16(0x0880);
-            c.push_back('!');
-            u32(1000);
-            c.push_back('A');
-            u32(1200);
+            Bytes b = ocutrax::test::event_content(OCUTRAX_END_FIXATION, 0x0080);
+            b.tag32('!', 1000).tag32('A', 1200);
             for (uint8_t tag : {'*', 'J', 'j', '+', 'K'}) {
-                c.push_back(tag);
-                u16(5120);
-                u16(3840);
+                b.tag_pair(tag, 5120, 3840);
             }
             for (uint8_t tag :
                  {uint8_t{'0'}, uint8_t{'Q'}, uint8_t{'r'}, uint8_t{'s'}, uint8_t{0x93}}) {
-                c.push_back(tag);
-                u16(900);
+                b.tag16(tag, 900);
             }
-            c.push_back(0);
+            items.push_back(ocutrax::test::event_item(b.end()));
         } else {
             const bool full = i == 0;
-            u16(static_cast<uint16_t>(0xC000 | (full ? 0x2000 : 0) | 0x0400 | 0x0200 | 0x0100 |
-                                      0x0080 | 1));
+            Bytes b;
+            b.u16(static_cast<uint16_t>(0xC000 | (full ? 0x2000 : 0) | 0x0400 | 0x0200 | 0x0100 |
+                                        0x0080 | 1));
             if (full) {
-                u32(number * 8);
+                b.u32(number * 8);
             } else {
-                c.push_back(1);
+                b.u8(1);
             }
-            for (int v = 0; v < 4; ++v) {
-                u16(static_cast<uint16_t>(5000 + v));
-            }
-            u16(250);
-            u16(260);
-            u16(1000);
-            u16(1010);
-            u16(0);
+            b.u16(5000).u16(5001).u16(5002).u16(5003).u16(250).u16(260).u16(1000).u16(1010).u16(0);
+            items.push_back(ocutrax::test::sample_item(b));
         }
-        const uint16_t header =
-            static_cast<uint16_t>((events ? 0x4000 : 0) | (i + 1 == count ? 0x8000 : 0) | c.size());
-        put16(p, at, header);
-        std::memcpy(&p[at + 2], c.data(), c.size());
-        at += 2 + c.size();
     }
-    put16(p, 20, static_cast<uint16_t>(at - 44));
-    return p;
+    return ocutrax::test::data_packet(fields, items);
 }
 
 struct Cost {
