@@ -4,7 +4,6 @@
 #include "data/float_records.h"
 #include "data/stream_state.h"
 #include "entry/c_boundary.h"
-#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "ocutrax/ocutrax.h"
 
@@ -13,34 +12,6 @@ extern "C" {
 using ocutrax::guarded;
 namespace dt = ocutrax::data;
 namespace lk = ocutrax::link;
-
-namespace {
-
-bool dummy() {
-    return lk::link_state().dummy_mode.load() != 0;
-}
-
-bool closed() {
-    return lk::link_state().link_open.load() == 0;
-}
-
-// The three block-flag calls: -1 in dummy mode, 0 with the link closed, else the field. The
-// receive thread changes these fields when it replays a block start that a full queue drops,
-// so they are read under the link lock.
-int16_t block_flags(uint16_t data_status_record::*field) {
-    if (dummy()) {
-        return -1;
-    }
-    if (closed()) {
-        return 0;
-    }
-    return guarded<int16_t>(0, [&] {
-        OCUTRAX_LINK_GUARD();
-        return static_cast<int16_t>(lk::data_status().*field);
-    });
-}
-
-}  // namespace
 
 OCUTRAX_API int16_t ocutrax_data_start(uint16_t flags, int16_t lock) {
     return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
@@ -100,15 +71,18 @@ OCUTRAX_API int16_t ocutrax_eye_available(void) {
 }
 
 OCUTRAX_API int16_t ocutrax_sample_data_flags(void) {
-    return block_flags(&data_status_record::sample_data_flags);
+    return guarded<int16_t>(0,
+                            [] { return dt::block_flags(&data_status_record::sample_data_flags); });
 }
 
 OCUTRAX_API int16_t ocutrax_event_data_flags(void) {
-    return block_flags(&data_status_record::event_data_flags);
+    return guarded<int16_t>(0,
+                            [] { return dt::block_flags(&data_status_record::event_data_flags); });
 }
 
 OCUTRAX_API int16_t ocutrax_event_type_flags(void) {
-    return block_flags(&data_status_record::event_type_flags);
+    return guarded<int16_t>(0,
+                            [] { return dt::block_flags(&data_status_record::event_type_flags); });
 }
 
 OCUTRAX_API int16_t ocutrax_in_data_block(int16_t samples, int16_t events) {

@@ -228,14 +228,15 @@ int16_t in_data_block(bool samples, bool events) {
                : 0;
 }
 
-int16_t wait_for_block_start(uint32_t max_wait_ms, bool samples, bool events) {
-    if (link_closed()) {
-        return 0;
-    }
+namespace {
+
+// The common loop of the two waits: until the time is up, dummy mode gives 1 and a lost
+// connection -100; otherwise ready() ends the wait with 1 and between() runs before the next
+// look. Elapsed time is an unsigned difference, so the clock's wrap cannot end a wait early.
+template <typename Ready, typename Between>
+int16_t wait_until(uint32_t max_wait_ms, Ready ready, Between between) {
     const link::LinkState& s = link::link_state();
-    data_status_record& record = link::data_status();
     const uint32_t start = timing::milliseconds();
-    // Elapsed time as an unsigned difference, so the clock's wrap cannot end the wait early.
     while (timing::milliseconds() - start < max_wait_ms) {
         if (s.dummy_mode.load() != 0) {
             return 1;
@@ -243,35 +244,53 @@ int16_t wait_for_block_start(uint32_t max_wait_ms, bool samples, bool events) {
         if (s.connection_state.load() == 0) {
             return OCUTRAX_NOT_CONNECTED;
         }
-        if ((!samples || polled(record.in_sample_block) != 0) &&
-            (!events || polled(record.in_event_block) != 0)) {
+        if (ready()) {
             return 1;
         }
-        get_next_data(nullptr);
+        between();
     }
     return 0;
 }
 
-int16_t wait_for_data(uint32_t max_wait_ms, bool samples, bool events) {
-    const link::LinkState& s = link::link_state();
+}  // namespace
+
+int16_t wait_for_block_start(uint32_t max_wait_ms, bool samples, bool events) {
+    if (link_closed()) {
+        return 0;
+    }
     data_status_record& record = link::data_status();
-    const uint32_t start = timing::milliseconds();
-    while (timing::milliseconds() - start < max_wait_ms) {
-        if (s.dummy_mode.load() != 0) {
-            return 1;
-        }
-        if (s.connection_state.load() == 0) {
-            return OCUTRAX_NOT_CONNECTED;
-        }
-        if ((samples && polled(record.queued_samples) > 0) ||
-            (events && polled(record.queued_events) > 0)) {
-            return 1;
-        }
+    return wait_until(
+        max_wait_ms,
+        [&] {
+            return (!samples || polled(record.in_sample_block) != 0) &&
+                   (!events || polled(record.in_event_block) != 0);
+        },
+        // Reading an item moves the block state on through the block-control entries.
+        [] { get_next_data(nullptr); });
+}
+
+int16_t wait_for_data(uint32_t max_wait_ms, bool samples, bool events) {
+    data_status_record& record = link::data_status();
+    return wait_until(
+        max_wait_ms,
+        [&] {
+            return (samples && polled(record.queued_samples) > 0) ||
+                   (events && polled(record.queued_events) > 0);
+        },
         // Polling without a sleep, but letting the receive thread run on a machine with few
         // cores.
-        std::this_thread::yield();
+        [] { std::this_thread::yield(); });
+}
+
+int16_t block_flags(uint16_t data_status_record::*field) {
+    if (dummy()) {
+        return -1;
     }
-    return 0;
+    if (link_closed()) {
+        return 0;
+    }
+    OCUTRAX_LINK_GUARD();
+    return static_cast<int16_t>(link::data_status().*field);
 }
 
 }  // namespace ocutrax::data

@@ -19,5 +19,9 @@ int16_t eye_available();
 int16_t in_data_block(bool samples, bool events);
 int16_t wait_for_block_start(uint32_t max_wait_ms, bool samples, bool events);
 int16_t wait_for_data(uint32_t max_wait_ms, bool samples, bool events);
+// The block-flag calls: -1 in dummy mode, 0 with the link closed, else the field. The receive
+// thread changes these fields when it replays a block start that a full queue drops, so they
+// are read under the link lock.
+int16_t block_flags(uint16_t data_status_record::*field);
 
 }  // namespace ocutrax::data

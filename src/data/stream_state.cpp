@@ -62,13 +62,12 @@ void reset_data(bool clear) {
     record.control_decode_failed = 0;
     record.new_block = 0;
 
-    refresh_data_status();
+    // The queue is emptied before the refresh, so the counts polled without the lock (the data
+    // wait) never go on showing the entries just discarded.
     if (clear) {
         data_queue_reset();
-        // The counts polled without the lock (the data wait) must not go on showing the
-        // entries just discarded.
-        refresh_data_status();
     }
+    refresh_data_status();
 }
 
 }  // namespace ocutrax::data
