@@ -47,6 +47,13 @@ void EyeModel::Accumulator::add(const EyePoint& p, double velocity, std::uint32_
     ++count;
 }
 
+EyePoint EyeModel::Accumulator::average() const {
+    if (valid == 0) {
+        return {};
+    }
+    return {true, sum_x / valid, sum_y / valid, sum_pupil / valid};
+}
+
 EyeModel::EyeModel(std::uint32_t seed, unsigned rate, const DisplayRect& display, bool eye0,
                    bool eye1)
     : random_(seed),
@@ -129,11 +136,8 @@ void EyeModel::end_phase(std::vector<EyeEvent>* events) {
         ev.end_time = last_time_;
         ev.start = a.start;
         ev.end = a.last;
-        ev.average.valid = phase_ != Phase::blink && a.valid > 0;
-        if (ev.average.valid) {
-            ev.average.x = a.sum_x / a.valid;
-            ev.average.y = a.sum_y / a.valid;
-            ev.average.pupil = a.sum_pupil / a.valid;
+        if (phase_ != Phase::blink) {
+            ev.average = a.average();
         }
         ev.start_velocity = a.start_velocity;
         ev.end_velocity = a.last_velocity;
@@ -238,10 +242,7 @@ void EyeModel::next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent
                 ev.end_time = time_ms;
                 ev.start = u.start;
                 ev.end = u.last;
-                if (u.valid > 0) {
-                    ev.average = {true, u.sum_x / u.valid, u.sum_y / u.valid,
-                                  u.sum_pupil / u.valid};
-                }
+                ev.average = u.average();
                 ev.average_velocity = u.sum_velocity / u.count;
                 ev.peak_velocity = u.peak_velocity;
                 events->push_back(ev);

@@ -67,6 +67,8 @@ class EyeModel {
         double start_velocity = 0, last_velocity = 0, sum_velocity = 0, peak_velocity = 0;
         std::uint32_t start_time = 0;
         void add(const EyePoint& p, double velocity, std::uint32_t time);
+        // The mean of the points that have a position; not valid when none has.
+        EyePoint average() const;
     };
 
     void begin_phase(Phase phase);
