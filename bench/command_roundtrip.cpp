@@ -20,24 +20,15 @@
 #include <vector>
 
 #include "ocutrax/ocutrax.h"
+#include "support/figures.h"
 #include "tracker_sim.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Figures {
-    double median_us = 0;
-    double p99_us = 0;
-};
-
-Figures figures(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    Figures f;
-    f.median_us = samples[samples.size() / 2];
-    f.p99_us = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    return f;
-}
+using ocutrax_bench::Figures;
+using ocutrax_bench::figures;
 
 double micros_since(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();

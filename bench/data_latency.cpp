@@ -23,6 +23,7 @@
 
 #include "ocutrax/ocutrax.h"
 #include "support/feeder.h"
+#include "support/figures.h"
 
 namespace {
 
@@ -33,15 +34,8 @@ int64_t now_ns() {
         .count();
 }
 
-struct Figures {
-    double median_us = 0;
-    double p99_us = 0;
-};
-
-Figures figures(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
-}
+using ocutrax_bench::Figures;
+using ocutrax_bench::figures;
 
 // Send times by sample time, written by the sending thread before each send.
 struct SendLog {
