@@ -225,27 +225,23 @@ Item one_sample(uint32_t time) {
 TEST(StreamAcrossSessions, ReopeningTheLinkStartsTheStreamAfresh) {
     OCUTRAX_REQUIRE_PRIVATE_NETWORK();
     ASSERT_EQ(open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr), OCUTRAX_OPEN_SUCCESS);
-    ocutrax::link::data_status().samples_enabled = 1;
-    PacketFields f;
-    f.number = 500;
-    f.newest_index = 0;
-    const auto packet = data_packet(f, {one_sample(10)});
-    {
+    // One packet of one sample, which is also the packet's newest, with samples queued.
+    auto receive = [](uint32_t number, uint32_t time) {
+        ocutrax::link::data_status().samples_enabled = 1;
+        PacketFields f;
+        f.number = number;
+        f.newest_index = 0;
+        const auto packet = data_packet(f, {one_sample(time)});
         OCUTRAX_LINK_GUARD();
         dt::receive_data_packet(packet);
-    }
+    };
+    receive(500, 10);
     ASSERT_EQ(ocutrax_newest_sample(nullptr), 1);
     close_ocutrax_system();
 
     ASSERT_EQ(open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr), OCUTRAX_OPEN_SUCCESS);
     EXPECT_EQ(ocutrax_newest_sample(nullptr), -1);
-    ocutrax::link::data_status().samples_enabled = 1;
-    f.number = 3;
-    const auto next = data_packet(f, {one_sample(20)});
-    {
-        OCUTRAX_LINK_GUARD();
-        dt::receive_data_packet(next);
-    }
+    receive(3, 20);
     EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
     close_ocutrax_system();
 }
