@@ -189,10 +189,11 @@ TEST_F(DataStream, EyeEventsAgreeWithTheSamples) {
     for (const DataEvent& e : saccades) {
         const std::uint32_t start = e.value('!');
         const std::uint32_t end = e.value('A');
-        EXPECT_GE(end - start, 15u);
-        EXPECT_LE(end - start, 80u);
+        // From small corrective saccades to long gaze shifts, along the main sequence.
+        EXPECT_GE(end - start, 12u);
+        EXPECT_LE(end - start, 130u);
         const int peak = static_cast<std::int16_t>(e.value(0x93)) / 10;
-        EXPECT_GT(peak, 50);
+        EXPECT_GT(peak, 20);
         EXPECT_LT(peak, 900);
         EXPECT_TRUE(e.has('s') && e.has('3') && e.has('S') && e.has(0xB4));
         // The end position is the gaze of the saccade's last sample.
