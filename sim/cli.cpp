@@ -127,6 +127,9 @@ bool recording_option(const std::string& command, const std::string& value, Reco
         case Verb::eye_seed:
             s->eye_seed = static_cast<std::uint32_t>(c.numbers[0]);
             return true;
+        case Verb::eye_profile:
+            s->eye_profile = static_cast<EyeProfile>(c.numbers[0]);
+            return true;
         default:
             *error = "not a recording setting: " + command;
             return false;
@@ -240,7 +243,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             }
             out.reply_delay_ms = static_cast<std::uint32_t>(n);
         } else if (a == "--sample-rate" || a == "--link-sample-data" ||
-                   a == "--link-event-filter" || a == "--eye-seed" || a == "--button-schedule") {
+                   a == "--link-event-filter" || a == "--eye-seed" || a == "--eye-profile" ||
+                   a == "--button-schedule") {
             std::string text;
             if (!value(&text)) {
                 return out;
@@ -363,6 +367,8 @@ OPTIONS
   --sample-rate N         samples per second of recordings: 250, 500, 1000 or 2000 (1000)
   --eyes both|0|1         record both eyes, or only eye 0 or eye 1 (both)
   --eye-seed N            seed of the simulated eyes (1); one seed and rate, one path
+  --eye-profile NAME      what the simulated subject does: scene (free viewing of a picture,
+                          the default), reading, search or fixation (see RECORDING)
   --link-sample-data LIST sample groups sent over the link (see RECORDING)
   --link-event-filter LIST
                           event classes sent over the link (see RECORDING)
@@ -425,13 +431,29 @@ RECORDING
   are 0). It ends with set_idle_mode, a new activity, the display computer's disconnect or the
   operator's abort (Escape, or the console's abort).
 
-  The simulated eyes fixate targets for 150 to 500 ms with a slow drift (up to 0.5 deg/s) and a
-  little noise (0.15 pixel on each axis), move between targets 2 to 20 deg apart in saccades
-  whose duration follows the main sequence (21 ms + 2.2 ms per degree, 20 to 80 ms; about
-  430 deg/s at the peak of a 10 deg saccade), blink about once in 3 s (100 to 200 ms with no
-  gaze and pupil 0) and their pupils vary slowly around 1100 area units. Eye 1 looks 6 pixels
-  right of eye 0. The display (display_coords) spans 40 degrees across. One seed (eye_seed) and
-  rate always give the same samples and events, whenever the recording starts.
+  The simulated eyes move as a subject's do in one of four tasks (--eye-profile, eye_profile,
+  the console's eye-profile; from the next recording on):
+    scene     free viewing of a picture (the default): fixations ~330 ms on average, saccades
+              ~4 deg, ~17 blinks a minute
+    reading   silent reading of lines of text: fixations ~225-250 ms, saccades ~2 deg to the
+              right along the line, a few regressions, return sweeps to the next line, ~4.5
+              blinks a minute
+    search    visual search through items 2.6 deg apart: fixations ~275 ms, saccades ~3 deg,
+              ~10 blinks a minute
+    fixation  steady fixation on the display's centre: only microsaccades, drift and blinks
+              (~12 a minute) move the eyes
+  In every profile fixation durations are right-skewed (ex-Gaussian) with a tail past 600 ms;
+  saccade amplitudes right-skewed (gamma, mode 2-4 deg), slightly short of their target and
+  corrected by a small saccade when off by 0.5 deg or more; durations follow the main sequence
+  (21 ms + 2.2 ms per degree) with 10 % scatter, the velocity peaking before the middle of
+  long saccades, and about half end in a glissade. Fixations drift (a random walk), hold
+  microsaccades (1-2 a second) and coloured noise (about 0.01 deg sample to sample) whose size
+  varies between fixations. Blinks (no gaze, pupil 0) last ~100-400 ms (log-normal around
+  150 ms) and often carry a gaze shift. The pupils vary slowly around 1100 area units. Eye 1
+  looks 6 pixels right of eye 0. The display (display_coords) spans 40 degrees across. The
+  figures and their sources are in the simulator's manual (sim/README.md); the benchmark
+  bench_eye_statistics prints them beside what the eyes do. One seed (eye_seed), rate and
+  profile always give the same samples and events, whenever the recording starts.
 
   While samples or events go over the link the tracker sends data packets (type 4) to the
   display computer and the broadcast listeners, as soon as samples are due: one packet a sample
@@ -505,7 +527,7 @@ READ REQUESTS
   mode, display_coords, calibration_points, auto_accept, settle_time, heuristic_filter,
   lock_record_exit, calibrated, validated, recording, data_file, clock, messages,
   sample_rate, binocular_enabled, active_eye, link_sample_data, link_event_filter,
-  button_schedule, eye_seed.
+  button_schedule, eye_seed, eye_profile.
 
 STATUS WORDS
   Header word 14: 0x01 data file open, 0x02 recording, 0x04 samples over the link, 0x08 events
@@ -522,6 +544,8 @@ OPERATOR CONSOLE (lines on standard input)
   input N         set the input port (0 to 65535); while recording an input event
   data-fault drop|duplicate|reorder PERCENT [SEED], data-fault off
                   the data packet fault of --data-fault
+  eye-profile scene|reading|search|fixation
+                  the simulated subject's task from the next recording on
   sent            how many data packets, samples and events went over the link
   end             end the connection (control 144; says so when none is connected)
   busy on|off, silent on|off
@@ -594,6 +618,15 @@ std::string console_line(Simulator& sim, const std::string& line) {
         sim.set_data_fault(fault, static_cast<unsigned>(percent), static_cast<std::uint32_t>(seed));
         return off ? "data fault off" : "data fault " + lower(w[1]) + " " + w[2] + " %";
     }
+    if (verb == "eye-profile" && w.size() == 2) {
+        const std::optional<EyeProfile> profile = eye_profile_named(w[1]);
+        if (!profile) {
+            return "eye-profile scene|reading|search|fixation";
+        }
+        sim.set_eye_profile(*profile);
+        return std::string("eye profile ") + eye_profile_name(*profile) +
+               " from the next recording";
+    }
     if (verb == "sent" && w.size() == 1) {
         // The counts, not the kept lists: those are bounded, and copying them would hold up
         // the tracker's thread.
@@ -609,8 +642,8 @@ std::string console_line(Simulator& sim, const std::string& line) {
                std::to_string(sim.clock_ms()) + " ms";
     }
     return "unknown console command (key K, abort, press N, release N, input N, end, "
-           "busy on|off, silent on|off, data-fault KIND PERCENT [SEED], data-fault off, sent, "
-           "status)";
+           "busy on|off, silent on|off, data-fault KIND PERCENT [SEED], data-fault off, "
+           "eye-profile NAME, sent, status)";
 }
 
 }  // namespace ocutrax_sim

@@ -126,6 +126,7 @@ constexpr Word words[] = {
     {"link_event_filter", Verb::link_event_filter},
     {"button_schedule", Verb::button_schedule},
     {"eye_seed", Verb::eye_seed},
+    {"eye_profile", Verb::eye_profile},
 };
 
 struct Named {
@@ -511,6 +512,16 @@ ParsedCommand parse_command(std::string_view text) {
             }
             return accepted(c);
 
+        case Verb::eye_profile: {
+            const std::optional<EyeProfile> profile =
+                in.accept('=') ? eye_profile_named(in.word()) : std::nullopt;
+            if (!profile || !in.at_end()) {
+                return malformed(v, "= scene, reading, search or fixation");
+            }
+            c.numbers.push_back(static_cast<long>(*profile));
+            return accepted(c);
+        }
+
         case Verb::auto_accept:
         case Verb::settle_time:
             if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
@@ -564,6 +575,8 @@ std::string command_summary() {
   button_schedule = MS [N]           while recording, press button N (1) every MS ms and
                                      release it half a period later; 0 turns it off
   eye_seed = N                       seed of the simulated eyes (1): one seed, one path
+  eye_profile = NAME                 what the simulated subject does: scene (free viewing,
+                                     the default), reading, search or fixation (see RECORDING)
   The recording settings are refused (code 3) while recording or playing back.
 )";
 }

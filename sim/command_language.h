@@ -45,6 +45,7 @@ enum class Verb {
     link_event_filter,  // = class,class,... | NONE
     button_schedule,    // = milliseconds [button]
     eye_seed,           // = number
+    eye_profile,        // = scene | reading | search | fixation
 };
 
 struct Command {

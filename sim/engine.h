@@ -61,6 +61,7 @@ class Engine {
     RecordingSettings recording_settings() const;
     void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed);
     void set_input(std::uint16_t value);
+    void set_eye_profile(EyeProfile profile);
 
     // Operator actions.
     bool end_connection();

@@ -144,6 +144,11 @@ RecordingSettings Engine::recording_settings() const {
     return settings_;
 }
 
+void Engine::set_eye_profile(EyeProfile profile) {
+    std::lock_guard lock(mutex_);
+    settings_.eye_profile = profile;
+}
+
 void Engine::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
     std::lock_guard lock(mutex_);
     data_fault_ = fault;

@@ -160,6 +160,7 @@ Engine::Result Engine::execute(const Command& c) {
         case Verb::link_event_filter:
         case Verb::button_schedule:
         case Verb::eye_seed:
+        case Verb::eye_profile:
             return set_recording_option(c);
     }
     return {command_unknown, "unknown command"};
@@ -192,6 +193,9 @@ Engine::Result Engine::set_recording_option(const Command& c) {
             break;
         case Verb::eye_seed:
             s.eye_seed = static_cast<std::uint32_t>(c.numbers[0]);
+            break;
+        case Verb::eye_profile:
+            s.eye_profile = static_cast<EyeProfile>(c.numbers[0]);
             break;
         default:
             return {command_unknown, "unknown command"};
@@ -266,6 +270,9 @@ std::string Engine::read_variable(const std::string& name, bool* known) {
     }
     if (key == "eye_seed") {
         return std::to_string(settings_.eye_seed);
+    }
+    if (key == "eye_profile") {
+        return eye_profile_name(settings_.eye_profile);
     }
     if (key == "messages") {
         return std::to_string(messages_.size());

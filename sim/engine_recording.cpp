@@ -39,7 +39,8 @@ bool valid_recording_settings(const RecordingSettings& s) {
     return rate && (s.active_eye == 0 || s.active_eye == 1) && s.scheduled_button >= 1 &&
            s.scheduled_button <= 15 && s.button_period_ms <= 600000 &&
            (s.sample_groups & ~sample_group::all) == 0 &&
-           (s.event_classes & ~event_class::all) == 0;
+           (s.event_classes & ~event_class::all) == 0 &&
+           static_cast<unsigned>(s.eye_profile) <= static_cast<unsigned>(EyeProfile::fixation);
 }
 
 // ---- The item log -------------------------------------------------------------------------------
@@ -109,7 +110,8 @@ void Engine::start_recording(const std::vector<long>& flags) {
     f.mode_data = static_cast<std::uint16_t>(0x0100 | (heuristic_filter_ ? 0x0010 : 0) |
                                              (f.eye[0] ? 1 : 0) | (f.eye[1] ? 2 : 0));
     r.period_us = 1'000'000 / f.rate;
-    r.eyes = std::make_unique<EyeModel>(settings_.eye_seed, f.rate, display_, f.eye[0], f.eye[1]);
+    r.eyes = std::make_unique<EyeModel>(settings_.eye_seed, f.rate, display_, f.eye[0], f.eye[1],
+                                        settings_.eye_profile);
     f.pixels_per_degree = r.eyes->pixels_per_degree();
     files_.set_pixels_per_degree(f.pixels_per_degree);
     r.button_period_ms = settings_.button_period_ms;

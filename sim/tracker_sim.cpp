@@ -66,6 +66,10 @@ void Simulator::set_input(std::uint16_t value) {
     engine_->set_input(value);
 }
 
+void Simulator::set_eye_profile(EyeProfile profile) {
+    engine_->set_eye_profile(profile);
+}
+
 bool Simulator::end_connection() {
     return engine_->end_connection();
 }

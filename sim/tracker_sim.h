@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "eye_model.h"
+
 namespace ocutrax_sim {
 
 // The tracker's mode numbers, carried in byte 2 of every packet header.
@@ -96,9 +98,10 @@ struct RecordingSettings {
     int active_eye = 0;           // 0 or 1
     std::uint16_t sample_groups = sample_group::standard;
     std::uint16_t event_classes = event_class::all;
-    std::uint32_t button_period_ms = 0;  // non-zero: a scheduled press every period
-    std::uint8_t scheduled_button = 1;   // the button the schedule presses (1 to 15)
-    std::uint32_t eye_seed = 1;          // the simulated eyes repeat for one seed and rate
+    std::uint32_t button_period_ms = 0;          // non-zero: a scheduled press every period
+    std::uint8_t scheduled_button = 1;           // the button the schedule presses (1 to 15)
+    std::uint32_t eye_seed = 1;                  // the simulated eyes repeat for one seed and rate
+    EyeProfile eye_profile = EyeProfile::scene;  // the task the simulated subject is doing
 };
 
 // A fault on data packets only: a share of them is lost, sent twice, or held back and sent
@@ -267,8 +270,9 @@ class Simulator {
 
     // How the next recording samples and what it sends over the link (the commands
     // sample_rate, binocular_enabled, active_eye, link_sample_data, link_event_filter,
-    // button_schedule and eye_seed do the same). False for a rate other than 250, 500, 1000 or
-    // 2000, an eye other than 0 or 1, or a scheduled button outside 1 to 15; nothing changes then.
+    // button_schedule, eye_seed and eye_profile do the same). False for a rate other than 250,
+    // 500, 1000 or 2000, an eye other than 0 or 1, a scheduled button outside 1 to 15 or an eye
+    // profile it lacks; nothing changes then.
     bool set_recording_settings(const RecordingSettings& settings);
     RecordingSettings recording_settings() const;
     // The data packet fault: percent (0 to 100) of data packets are dropped, duplicated or
@@ -276,6 +280,9 @@ class Simulator {
     void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed = 1);
     // The tracker's input port; a change during a recording is an input event.
     void set_input(std::uint16_t value);
+    // The task profile of the simulated eyes from the next recording on (as eye_profile does,
+    // but also while recording).
+    void set_eye_profile(EyeProfile profile);
 
     // ---- Scripted operator actions -----------------------------------------------------------
     // Sends control 144 to the connected display computer; false when none is connected.

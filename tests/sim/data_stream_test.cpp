@@ -225,6 +225,24 @@ TEST_F(DataStream, EyeEventsAgreeWithTheSamples) {
     }
 }
 
+TEST_F(DataStream, TheEyeProfileSetsWhatTheEyesDo) {
+    // Steady fixation: no saccades, the gaze stays near the display's centre.
+    start_connected();
+    ok("eye_profile = fixation");
+    const Stream s = decode(record("0,0,1,1", 1200ms));
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_GT(s.samples.size(), 500u);
+    EXPECT_TRUE(s.of_type(5).empty());
+    EXPECT_TRUE(s.of_type(6).empty());
+    EXPECT_FALSE(s.of_type(7).empty());
+    for (const DataSample& x : s.samples) {
+        if (x.gaze[0][0] != -32768) {
+            EXPECT_NEAR(x.gaze[0][0] / 10.0, 512 - 3, 1.5 * 1024 / 40);
+            EXPECT_NEAR(x.gaze[0][1] / 10.0, 384 + 1, 1.5 * 1024 / 40);
+        }
+    }
+}
+
 TEST_F(DataStream, MessagesButtonsAndInputDuringARecordingAreItems) {
     start_connected();
     ok("button_schedule = 60 2");
@@ -334,13 +352,16 @@ TEST_F(DataStream, RecordingSettingsAreCheckedAndHeldDuringARecording) {
          {Case{"sample_rate = 300", 2}, Case{"sample_rate = 2000", 0}, Case{"active_eye = 2", 2},
           Case{"binocular_enabled = MAYBE", 2}, Case{"link_sample_data = gaze,colour", 2},
           Case{"link_event_filter = fixation,,saccade", 2}, Case{"button_schedule = 100 16", 2},
-          Case{"button_schedule = 100", 0}, Case{"eye_seed = -1", 2}}) {
+          Case{"button_schedule = 100", 0}, Case{"eye_seed = -1", 2},
+          Case{"eye_profile = dozing", 2}, Case{"eye_profile = reading extra", 2},
+          Case{"eye_profile = Reading", 0}}) {
         EXPECT_EQ(display.command(c.text)->a, c.code) << c.text;
     }
     EXPECT_NE(display.command("sample_rate = 300")->text.find("250, 500, 1000 or 2000"),
               std::string::npos);
     EXPECT_EQ(display.read("sample_rate")->text, "2000");
     EXPECT_EQ(display.read("button_schedule")->text, "100 1");
+    EXPECT_EQ(display.read("eye_profile")->text, "reading");
     ok("start_recording break data = 1,1,1,1");
     EXPECT_EQ(display.command("sample_rate = 500")->a, 3);
     ok("set_idle_mode");
