@@ -249,6 +249,7 @@ void EyeModel::Impl::begin_blink(std::optional<GazePoint> shift_to) {
     base_ = position();
     glissade_.stop();
     movement_ = {};
+    undecided_ = 0;
     if (shift_to) {
         // The gaze shift happens behind the closed lid, in the middle of the blink.
         const GazePoint from = base_;
