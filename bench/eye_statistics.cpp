@@ -35,9 +35,11 @@ int main() {
             std::printf("%-34s %10.4g   %-17s %-8s %-34s %s\n", f.name.c_str(), f.measured, range,
                         in ? "inside" : "OUTSIDE", f.aim.c_str(), f.source.c_str());
         }
-        std::printf(
-            "(also: saccade amplitude mean %.2f deg, main sequence %.1f ms + %.2f ms/deg)\n",
-            s.amplitude_mean_deg, s.duration_intercept_ms, s.duration_slope_ms);
+        if (s.saccades > 0) {
+            std::printf(
+                "(also: saccade amplitude mean %.2f deg, main sequence %.1f ms + %.2f ms/deg)\n",
+                s.amplitude_mean_deg, s.duration_intercept_ms, s.duration_slope_ms);
+        }
     }
     std::printf("\n%d figure(s) outside their published range\n", outside);
     return 0;
