@@ -50,6 +50,16 @@ extern "C" {
 #define OCUTRAX_WRONG_VERSION (-202)
 #define OCUTRAX_CONNECT_REFUSED (-203)
 
+/* The tracker's own result codes, as a command's result gives them (ocutrax_command_result,
+ * ocutrax_timed_command, eyecmd_printf, ocutrax_wait_for_mode_ready): the tracker answers with
+ * a positive code and the library hands it on negated. -1 and -3 are also the library's own
+ * codes above; a command's result is the tracker's unless the call's text says otherwise. */
+#define OCUTRAX_TRACKER_UNKNOWN_COMMAND (-1)
+#define OCUTRAX_TRACKER_BAD_ARGUMENTS (-2)
+#define OCUTRAX_TRACKER_WRONG_MODE (-3)
+#define OCUTRAX_TRACKER_NOT_CONNECTED (-4)
+#define OCUTRAX_TRACKER_UNAVAILABLE (-5)
+
 /* The longest text sent to the tracker, and the largest datagram. */
 #define OCUTRAX_MAX_TEXT 219
 #define OCUTRAX_MAX_PACKET 580
@@ -744,6 +754,19 @@ OCUTRAX_API void clear_window(ocutrax_window window, uint32_t colour);
 OCUTRAX_API ocutrax_dc get_window_dc(void);
 /* 0 while the environment is open, else -2; the context stays until close_expt_graphics. */
 OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
+
+/* ==== Extensions ============================================================================ */
+
+/* Calls beyond the tracker's own interface: they add to it and change nothing that the calls
+ * above do or return. */
+
+/* A short English text for a result code of any call of the library: the library's own codes
+ * (0, 1000, -1, -3, -100, -200 to -203), the tracker's codes of a command's result (-1 to -5),
+ * and Windows Sockets error numbers above 10000. Where a code means one thing from the library
+ * and another as a command's result (-1, -2, -3), the text gives both. Any other value gives
+ * "unknown result code". The text is never NULL, lives as long as the process and must not be
+ * freed or changed; the call may be made from any thread, with the link open or not. */
+OCUTRAX_API const char* ocutrax_result_text(int32_t code);
 
 #ifdef __cplusplus
 } /* extern "C" */
