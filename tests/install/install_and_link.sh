@@ -56,7 +56,8 @@ cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 ||
 cmake --install "$work/consumer" --prefix "$work/app" >>"$work/consumer.log" 2>&1 ||
     fail "installing the program: $(cat "$work/consumer.log")"
 
-"$simulator" >"$work/sim.log" 2>&1 &
+# In the scratch directory, so any data file the simulator writes is removed with it.
+(cd "$work" && exec "$simulator") >"$work/sim.log" 2>&1 &
 sim_pid=$!
 tries=0
 until grep -q listening "$work/sim.log"; do
