@@ -1,14 +1,17 @@
 # The two commands of the README:
-#   make demo   builds and runs the main job against the simulated tracker
+#   make demo   builds what the demo needs and runs it against the simulated tracker
 #   make test   builds everything and passes the tests (with a bounded fuzz run)
-# Both install the Debian packages they need when any is missing.
+# Both install the Debian packages they need when any is missing. Also:
+#   make docs   the header's HTML reference, in $(BUILD)/docs/html
+#   make install PREFIX=DIR   installs into DIR (default: CMake's, /usr/local)
 
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+PREFIX ?=
 
-.PHONY: all deps build test unit fuzz demo install clean format
+.PHONY: all deps build test unit fuzz demo docs install clean format
 
 all: build
 
@@ -16,7 +19,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCUTRAX_WERROR=ON
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,11 +36,16 @@ test: build fuzz unit
 unit: build
 	tests/net/isolated ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
-demo: build
+# Only the library, the simulator, the examples and the benchmarks that scripts/demo runs.
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target demo_programs
 	scripts/demo $(BUILD)
 
+docs: $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target docs
+
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 format:
 	find include src sim tests bench examples -name '*.h' -o -name '*.cpp' -o -name '*.c' | \

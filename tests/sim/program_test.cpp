@@ -217,4 +217,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(answer->bytes[20], 130);  // busy, as the console said
 }
 
+TEST(Console, AKnownCommandWithTheWrongArgumentsIsAnsweredWithItsUsage) {
+    ocutrax_sim::Simulator sim;  // not started: these lines never reach it
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "press"), "usage: press N");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "status now"), "usage: status");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "busy maybe"), "busy on|off");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "   "), "");
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Rules of the tracker's modes and packets that several parts of the engine share.
+// Rules of the tracker's modes and packets that several features share.
 #pragma once
 
 #include <netinet/in.h>
