@@ -20,7 +20,6 @@ constexpr std::size_t max_logged_samples = 1'200'000;
 constexpr std::size_t max_kept_sent = 1'000'000;
 // Packets one playback data request releases.
 constexpr unsigned burst_packets = 4;
-constexpr unsigned max_bursts_due = 16;
 // Without link data a recording still makes its samples for the file, but in larger steps.
 constexpr std::uint64_t file_only_step_us = 20'000;
 
