@@ -39,7 +39,7 @@ struct Owner {
     // types it handles itself (replies, connection control, node data).
     uint8_t packet_type = 0;
     PacketHandler receive = nullptr;
-    ResetSteps steps;
+    ResetSteps steps{};
 };
 
 // False (and nothing registered) for a type the link handles itself or another owner has, or
