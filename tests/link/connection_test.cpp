@@ -156,6 +156,12 @@ TEST_F(Connection, ClosedLinkSystemAnswers) {
     EXPECT_EQ(ocutrax_poll_remotes(), OCUTRAX_LINK_NOT_OPEN);
     EXPECT_EQ(ocutrax_poll_responses(), 0);
     EXPECT_EQ(ocutrax_is_connected(), 0);
+    // Node data checks its arguments first, then the link system (not a socket error).
+    const node_address to = ocutrax::link::default_tracker_address();
+    const uint8_t data[2] = {1, 2};
+    EXPECT_EQ(ocutrax_node_send(&to, data, 2), OCUTRAX_LINK_NOT_OPEN);
+    EXPECT_EQ(ocutrax_node_send(&to, nullptr, 2), -1);
+    EXPECT_EQ(ocutrax_node_send(nullptr, data, 2), -1);
 }
 
 TEST_F(Connection, OpeningTwiceKeepsTheFirstOptions) {
