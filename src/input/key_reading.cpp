@@ -11,12 +11,22 @@
 
 namespace ocutrax::input {
 
-uint16_t read_key() {
+namespace {
+
+// The next key as the key calls see it: while the break state lasts the terminate code (three
+// reads in four), else the oldest queued key, or no key.
+KeyEntry next_key() {
     if (break_requested()) {
-        return break_read();
+        return KeyEntry{break_read(), 0};
     }
     KeyEntry e;
-    return take_key(e) ? e.code : no_key;
+    return take_key(e) ? e : KeyEntry{no_key, 0};
+}
+
+}  // namespace
+
+uint16_t read_key() {
+    return next_key().code;
 }
 
 uint16_t get_key() {
@@ -26,17 +36,11 @@ uint16_t get_key() {
 
 uint16_t get_and_forward_key() {
     pump_messages(platform::no_window);
-    if (break_requested()) {
-        return break_read();
+    const KeyEntry e = next_key();
+    if (e.code != no_key && e.code != no_code && e.code != terminate_key) {
+        tracker::send_keybutton(e.code, 0,
+                                e.repeat ? tracker::state_repeated : tracker::state_pressed);
     }
-    KeyEntry e;
-    if (!take_key(e)) {
-        return no_key;
-    }
-    if (e.code == no_key || e.code == no_code || e.code == terminate_key) {
-        return e.code;
-    }
-    tracker::send_keybutton(e.code, 0, e.repeat ? tracker::state_repeated : tracker::state_pressed);
     return e.code;
 }
 
