@@ -8,6 +8,31 @@
 
 namespace ocutrax_test {
 
+pid_t start_child(const std::vector<std::string>& argv_text, int output_fd, bool error_too) {
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    // A test program reads nothing from its standard input.
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing >= 0) {
+        dup2(nothing, STDIN_FILENO);
+        close(nothing);
+    }
+    dup2(output_fd, STDOUT_FILENO);
+    if (error_too) {
+        dup2(output_fd, STDERR_FILENO);
+    }
+    close(output_fd);
+    std::vector<char*> argv;
+    for (const auto& a : argv_text) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 ProgramEnd run_program(const std::string& path, const std::vector<std::string>& args,
                        std::chrono::milliseconds limit) {
     ProgramEnd end;
@@ -18,20 +43,8 @@ ProgramEnd run_program(const std::string& path, const std::vector<std::string>& 
     }
     std::vector<std::string> argv_text{path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(out[1], STDERR_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : argv_text) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = start_child(argv_text, out[1], true);
     close(out[1]);
     if (pid < 0) {
         close(out[0]);

@@ -2,6 +2,8 @@
 // it ended, so that a test can check what a whole process does, its exit included.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -19,5 +21,10 @@ struct ProgramEnd {
 // Starts the program with the arguments and waits for it, at most the time limit.
 ProgramEnd run_program(const std::string& path, const std::vector<std::string>& args,
                        std::chrono::milliseconds limit);
+
+// Starts argv[0] (looked up on the path) with its standard output, and with error_too its
+// standard error, on output_fd, and its standard input from /dev/null. Returns the child's
+// process id, or -1. The caller closes its copy of output_fd.
+pid_t start_child(const std::vector<std::string>& argv, int output_fd, bool error_too);
 
 }  // namespace ocutrax_test
