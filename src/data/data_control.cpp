@@ -125,6 +125,7 @@ int16_t data_switch(uint16_t flags) {
 }
 
 void playback_request_step() {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     StreamState& state = stream_state();
     if (!state.playback_active) {
         return;

@@ -23,7 +23,8 @@ int16_t data_switch(uint16_t flags);
 void format_start_command(uint16_t flags, char (&out)[40]);
 
 // Asks the tracker for more playback data: once at the first low-queue check after each data
-// packet, then once every 256 checks while none arrives.
+// packet, then once every 256 checks while none arrives. The reader calls it with the link lock
+// held.
 void playback_request_step();
 
 // Opens the data stream with the link system. When the link started, the stream state starts
