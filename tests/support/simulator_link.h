@@ -37,7 +37,9 @@ inline bool eventually(const std::function<bool()>& condition,
 
 class SimulatorLink : public ::testing::Test {
   protected:
-    // The data queue of the link system SetUp opens (0: none).
+    // Whether SetUp opens the link system (a test of the connection routines lets them do it),
+    // and with what data queue (0: none).
+    bool open_at_setup = true;
     uint16_t queue_bytes = 0;
     // Whether SetUp starts the simulator, and then connects to it.
     bool start_at_setup = true;
@@ -46,13 +48,15 @@ class SimulatorLink : public ::testing::Test {
 
     void SetUp() override {
         OCUTRAX_REQUIRE_PRIVATE_NETWORK();
-        ASSERT_EQ(open_ocutrax_system(queue_bytes, nullptr), OCUTRAX_OPEN_SUCCESS)
-            << "cannot open the link system";
+        if (open_at_setup) {
+            ASSERT_EQ(open_ocutrax_system(queue_bytes, nullptr), OCUTRAX_OPEN_SUCCESS)
+                << "cannot open the link system";
+        }
         if (!start_at_setup) {
             return;
         }
         start_simulator(options);
-        if (connect_at_setup && !HasFatalFailure()) {
+        if (open_at_setup && connect_at_setup && !HasFatalFailure()) {
             connect();
         }
     }
