@@ -6,12 +6,13 @@
 #   make install PREFIX=DIR   installs into DIR (default: CMake's, /usr/local)
 
 BUILD ?= build
+CLANG_BUILD ?= build-clang
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?=
 
-.PHONY: all deps build test unit fuzz demo docs install clean format
+.PHONY: all deps build clang test unit unit-clang fuzz demo docs install clean format
 
 all: build
 
@@ -24,17 +25,28 @@ $(BUILD)/build.ninja: CMakeLists.txt
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The same project built with clang, warnings as errors too, so that both compilers keep it clean.
+$(CLANG_BUILD)/build.ninja: CMakeLists.txt
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCUTRAX_WERROR=ON
+
+clang: deps $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DOCUTRAX_FUZZ=ON -DOCUTRAX_WERROR=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/net/isolated scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The fuzz run comes first so that CTest's summary is the last thing printed.
-test: build fuzz unit
+# Both builds' suites run; the fuzz run comes first so that CTest's summary of the main build is
+# the last thing printed.
+test: build clang fuzz unit-clang unit
 
 unit: build
 	tests/net/isolated ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+unit-clang: clang
+	tests/net/isolated ctest --test-dir $(CLANG_BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
 # Only the library, the simulator, the examples and the benchmarks that scripts/demo runs.
 demo: deps $(BUILD)/build.ninja
@@ -52,4 +64,4 @@ format:
 	    xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

@@ -1,15 +1,13 @@
-#include "timing/realtime_mode.h"
+#include "experiment/realtime_mode.h"
 
 #include "data/float_records.h"
 #include "display/window_drawing.h"
-#include "entry/c_boundary.h"
 #include "input/pumps.h"
-#include "ocutrax/ocutrax.h"
 #include "platform/posix/priority.h"
 #include "platform/system.h"
 #include "timing/clock.h"
 
-namespace ocutrax::timing {
+namespace ocutrax::experiment {
 
 namespace {
 
@@ -21,8 +19,8 @@ constexpr uint32_t final_spin_ms = 20;
 
 }  // namespace
 
-uint32_t begin_realtime_mode(uint32_t delay_ms) {
-    const uint32_t start = milliseconds();
+uint32_t enter_realtime_mode(uint32_t delay_ms) {
+    const uint32_t start = timing::milliseconds();
     const platform::SystemVersion version = platform::system_version();
     if (version.nt_family) {
         platform::set_process_priority_class(platform::realtime_priority_class);
@@ -30,9 +28,9 @@ uint32_t begin_realtime_mode(uint32_t delay_ms) {
             version.major < 5 ? realtime_thread_priority_before_nt5 : realtime_thread_priority);
         // Whatever is still to be drawn or delivered is done now, at the new priority, rather
         // than in the first time-critical pass.
-        input::pump_delay(pump_pause_ms);
-        display::wait_for_drawing(platform::no_window);
-        input::pump_delay(pump_pause_ms);
+        input::pumped_delay(pump_pause_ms);
+        display::flush_drawing(platform::no_window);
+        input::pumped_delay(pump_pause_ms);
         (void)data::newest_float_sample(nullptr);
     } else {
         // The older family has no usable real-time class.
@@ -40,24 +38,15 @@ uint32_t begin_realtime_mode(uint32_t delay_ms) {
         platform::set_current_thread_priority(platform::thread_priority_above_normal);
     }
     // Unsigned differences throughout, so that the clock's wrap changes nothing.
-    uint32_t now = milliseconds();
+    uint32_t now = timing::milliseconds();
     while ((now - start) + final_spin_ms < delay_ms) {
-        input::message_pump(platform::no_window);
-        now = milliseconds();
+        input::pump_messages(platform::no_window);
+        now = timing::milliseconds();
     }
     while (now - start < delay_ms) {
-        now = milliseconds();
+        now = timing::milliseconds();
     }
     return now - start;
 }
 
-}  // namespace ocutrax::timing
-
-extern "C" {
-
-OCUTRAX_API uint32_t begin_realtime_mode(uint32_t delay) {
-    return ocutrax::guarded<uint32_t>(0,
-                                      [&] { return ocutrax::timing::begin_realtime_mode(delay); });
-}
-
-}  // extern "C"
+}  // namespace ocutrax::experiment

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace ocutrax::timing {
+namespace ocutrax::experiment {
 
 // The thread's level in the real-time class: the lowest of the extra levels that NT 5 and later
 // accept there, and below normal on the systems before them, which lack those levels.
@@ -15,6 +15,6 @@ constexpr int realtime_thread_priority_before_nt5 = -1;
 
 // Raises the priority, then settles until delay_ms have passed since the call began (at least
 // the two 20 ms pumped pauses of the raise). Returns the milliseconds since the call began.
-uint32_t begin_realtime_mode(uint32_t delay_ms);
+uint32_t enter_realtime_mode(uint32_t delay_ms);
 
-}  // namespace ocutrax::timing
+}  // namespace ocutrax::experiment

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "link/link_lock.h"
+#include "link/link_state.h"
 #include "tracker/keys.h"
 
 namespace ocutrax::tracker {
@@ -28,17 +30,26 @@ std::array<uint8_t, 580> packet(uint16_t code, uint16_t modifier, int8_t state, 
     return p;
 }
 
+// As the dispatcher hands a packet over: on the receive thread, with the link lock held.
+void receive(std::span<const uint8_t> p) {
+    OCUTRAX_LINK_GUARD();
+    receive_keybutton(p);
+}
+
+// The reading calls answer only with the link system open.
 class KeyButtonQueue : public ::testing::Test {
   protected:
     void SetUp() override {
+        link::link_state().link_open.store(1);
         clear_keybutton_queue();
         reset_button_state();
     }
+    void TearDown() override { link::link_state().link_open.store(0); }
 };
 
 TEST_F(KeyButtonQueue, SeventeenEventsKeepTheNewestSixteen) {
     for (uint16_t k = 1; k <= 17; ++k) {
-        receive_keybutton(packet(k, 0x0304, 10, 0, 1000u + k));
+        receive(packet(k, 0x0304, 10, 0, 1000u + k));
     }
     KeyButtonDetails d;
     EXPECT_EQ(read_keybutton(d), 2);
@@ -57,9 +68,9 @@ TEST_F(KeyButtonQueue, SeventeenEventsKeepTheNewestSixteen) {
 }
 
 TEST_F(KeyButtonQueue, ButtonBitsAndTheLastPressReportedOnce) {
-    receive_keybutton(packet(0, 0, 10, 3, 500));
+    receive(packet(0, 0, 10, 3, 500));
     EXPECT_EQ(button_states(), 0x0004);
-    receive_keybutton(packet(0, 0, -1, 3, 600));
+    receive(packet(0, 0, -1, 3, 600));
     EXPECT_EQ(button_states(), 0);
     uint32_t t = 0;
     EXPECT_EQ(last_button_press(&t), 3);
@@ -73,7 +84,7 @@ TEST_F(KeyButtonQueue, ButtonBitsAndTheLastPressReportedOnce) {
 }
 
 TEST_F(KeyButtonQueue, ButtonTwentyIsQueuedWithoutTouchingTheStates) {
-    receive_keybutton(packet(0, 0, 10, 20, 1));
+    receive(packet(0, 0, 10, 20, 1));
     EXPECT_EQ(button_states(), 0);
     EXPECT_EQ(last_button_press(nullptr), 0);
     KeyButtonDetails d;
@@ -82,8 +93,8 @@ TEST_F(KeyButtonQueue, ButtonTwentyIsQueuedWithoutTouchingTheStates) {
 }
 
 TEST_F(KeyButtonQueue, AFlushReportSetsTheStatesAndEmptiesTheQueue) {
-    receive_keybutton(packet('a', 0, 10, 0, 1));
-    receive_keybutton(packet(flush_code, 0x0105, 0, 0, 2));
+    receive(packet('a', 0, 10, 0, 1));
+    receive(packet(flush_code, 0x0105, 0, 0, 2));
     EXPECT_EQ(button_states(), 0x0005);
     KeyButtonDetails d;
     EXPECT_EQ(read_keybutton(d), 0);
@@ -91,24 +102,37 @@ TEST_F(KeyButtonQueue, AFlushReportSetsTheStatesAndEmptiesTheQueue) {
 
 TEST_F(KeyButtonQueue, AfterFlushingWithoutButtonsPressesOnlyChangeTheStates) {
     EXPECT_EQ(flush_keybuttons(false), -100);  // not connected: still takes effect locally
-    receive_keybutton(packet(0, 0, 10, 1, 1));
+    receive(packet(0, 0, 10, 1, 1));
     EXPECT_EQ(button_states(), 1);
     KeyButtonDetails d;
     EXPECT_EQ(read_keybutton(d), 0);
     flush_keybuttons(true);
-    receive_keybutton(packet(0, 0, 10, 1, 1));
+    receive(packet(0, 0, 10, 1, 1));
     EXPECT_EQ(read_keybutton(d), button_code);
 }
 
 TEST_F(KeyButtonQueue, AShortPacketIsIgnored) {
     std::array<uint8_t, 25> p{};
-    receive_keybutton(p);
+    receive(p);
     KeyButtonDetails d;
     EXPECT_EQ(read_keybutton(d), 0);
 }
 
 TEST_F(KeyButtonQueue, SendingNeedsAConnection) {
     EXPECT_EQ(send_keybutton('a', 0, 10), -100);
+}
+
+TEST_F(KeyButtonQueue, ReadsAnswerNothingWithTheLinkClosed) {
+    receive(packet(0, 0, 10, 3, 500));
+    link::link_state().link_open.store(0);
+    KeyButtonDetails d;
+    uint32_t t = 7;
+    EXPECT_EQ(read_keybutton(d), 0);
+    EXPECT_EQ(button_states(), 0);
+    EXPECT_EQ(last_button_press(&t), 0);
+    EXPECT_EQ(t, 7u);
+    link::link_state().link_open.store(1);
+    EXPECT_EQ(button_states(), 0x0004);  // kept, not cleared
 }
 
 }  // namespace

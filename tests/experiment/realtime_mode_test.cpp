@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "platform/posix/priority.h"
 #include "platform/windows.h"
+#include "test_clock.h"
 
 using namespace std::chrono_literals;
 namespace pl = ocutrax::platform;
@@ -42,19 +43,28 @@ int current_policy(int& level) {
 }
 
 TEST(RealtimeMode, ZeroDelayStillRaisesAndPumpsTwice) {
-    const auto start = Clock::now();
+    // On a test clock that moves a tenth of a millisecond at each reading: the two pumped
+    // pauses of 20 ms are the whole of the call.
+    ocutrax_test::TestClock clock(100);
+    ocutrax_reset_clock(1);
     const uint32_t elapsed = begin_realtime_mode(0);
-    const auto waited = Clock::now() - start;
     EXPECT_GE(elapsed, 40u);
-    EXPECT_LT(elapsed, 1000u);
-    // The library's clock counts whole milliseconds: its 40 may be 39 and a bit.
-    EXPECT_GE(waited, 39ms);
+    EXPECT_LT(elapsed, 45u);
     EXPECT_EQ(pl::process_priority_class(), pl::realtime_priority_class);
     EXPECT_EQ(pl::current_thread_priority(), -7);
 
     set_normal_priority();
     EXPECT_EQ(pl::process_priority_class(), pl::normal_priority_class);
     EXPECT_EQ(pl::current_thread_priority(), pl::thread_priority_normal);
+}
+
+TEST(RealtimeMode, OnTheSystemClockTheDelayIsRealTime) {
+    const auto start = Clock::now();
+    const uint32_t elapsed = begin_realtime_mode(0);
+    // The library's clock counts whole milliseconds: its 40 may be 39 and a bit.
+    EXPECT_GE(Clock::now() - start, 39ms);
+    EXPECT_GE(elapsed, 40u);
+    set_normal_priority();
 }
 
 TEST(RealtimeMode, RealtimeClassRunsTheThreadUnderFifoWherePermitted) {
@@ -113,11 +123,11 @@ TEST(RealtimeMode, TheClassLiftsTheProcessesOtherThreadsToo) {
 }
 
 // When each posted message reached the window's procedure, on the library's clock.
-std::atomic<int64_t> dispatched_at[2] = {-1, -1};
+int64_t dispatched_at[2] = {-1, -1};
 
 intptr_t recording_proc(pl::WindowId, uint32_t message, uintptr_t wparam, intptr_t) {
     if (message == pl::msg::user && wparam < 2) {
-        dispatched_at[wparam].store(current_time());
+        dispatched_at[wparam] = current_time();
     }
     return 0;
 }
@@ -127,44 +137,32 @@ TEST(RealtimeMode, ServicesWindowsThenSpinsToTheDelay) {
         {"experiment", {0, 0, 100, 100}, true, true, pl::no_window, recording_proc, false});
     ASSERT_NE(window, pl::no_window);
 
-    // Everything is read on the library's clock, and the call's start is known only to lie
-    // between `before` and the return less the elapsed time, so that no stall of the test's
-    // threads on a busy machine can make a correct call look wrong.
-    const uint32_t before = current_time();
-    // One message while the call services windows, one in its last 20 ms, when it only spins;
-    // each with the clock just before and just after it was posted.
-    std::atomic<int64_t> posting[2] = {-1, -1};
-    std::atomic<int64_t> posted[2] = {-1, -1};
-    std::thread poster([&] {
-        const uint32_t when[2] = {100, 495};
+    // A test clock that moves a tenth of a millisecond at each reading and posts one message
+    // while the call services windows (at 100 ms) and one in its last 20 ms (at 495 ms), when
+    // it only reads the clock.
+    ocutrax_test::TestClock clock(100);
+    ocutrax_reset_clock(1);
+    bool posted[2] = {false, false};
+    const int64_t post_at_us[2] = {100'000, 495'000};
+    clock.on_reading([&](int64_t now_us) {
         for (uintptr_t i = 0; i < 2; ++i) {
-            while (current_time() - before < when[i]) {
-                std::this_thread::sleep_for(1ms);
+            if (!posted[i] && now_us >= post_at_us[i]) {
+                posted[i] = true;
+                pl::post_message(window, pl::msg::user, i, 0);
             }
-            posting[i].store(current_time());
-            pl::post_message(window, pl::msg::user, i, 0);
-            posted[i].store(current_time());
         }
     });
     const uint32_t elapsed = begin_realtime_mode(500);
-    const uint32_t after = current_time();
-    const int64_t late_dispatch = dispatched_at[1].load();
-    poster.join();
+    clock.on_reading(nullptr);
 
     EXPECT_GE(elapsed, 500u);
-    EXPECT_LT(elapsed, 2000u);
-    EXPECT_GE(after - before, 500u);
-    const int64_t latest_start = after - elapsed;
-
-    // A message posted well inside the servicing part was dispatched before the call returned.
-    if (posted[0].load() - before < 400) {
-        EXPECT_GE(dispatched_at[0].load(), posting[0].load());
-        EXPECT_LE(dispatched_at[0].load(), after);
-    }
-    // One posted after the servicing part had ended waits for the application's own pump.
-    if (posting[1].load() - latest_start > 480) {
-        EXPECT_EQ(late_dispatch, -1);
-    }
+    EXPECT_LT(elapsed, 502u);
+    EXPECT_TRUE(posted[0] && posted[1]);
+    // The first was dispatched soon after it was posted; the second waits for the
+    // application's own pump.
+    EXPECT_GE(dispatched_at[0], 100);
+    EXPECT_LT(dispatched_at[0], 102);
+    EXPECT_EQ(dispatched_at[1], -1);
     set_normal_priority();
 }
 
