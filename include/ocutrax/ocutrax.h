@@ -495,7 +495,7 @@ OCUTRAX_API int16_t ocutrax_get_tracker_version(char* text);
  * @param data    the bytes to send
  * @param length  1 to 420 (OCUTRAX_MAX_NODE_DATA)
  * @return 0 sent, -1 for a NULL node or data or a length of 0 or over 420, or a socket error
- *         number (10038 with the link system closed). */
+ *         number; -200 with the link system closed. */
 OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data, uint16_t length);
 /** Takes the last node data packet received. Each packet is delivered once; a packet that
  * arrives before the previous one was taken replaces it.
@@ -531,22 +531,22 @@ OCUTRAX_API int16_t ocutrax_command_result(void);
  * @param timeout_ms  how long to wait for the result, in milliseconds
  * @param text        the command, at most 219 characters
  * @return the command's result as ocutrax_command_result gives it, or 1000 when none arrived in
- *         time (a late result still reaches ocutrax_command_result; a NULL text sends
- *         nothing and waits the whole time); errors as ocutrax_send_command; 0 at once in
- *         dummy or quiet mode, -100 with the link system closed. */
+ *         time (a late result still reaches ocutrax_command_result); -1 at once for a NULL
+ *         text, in every mode; errors as ocutrax_send_command; 0 at once in dummy or quiet
+ *         mode, -100 with the link system closed. */
 OCUTRAX_API int16_t ocutrax_timed_command(uint32_t timeout_ms, const char* text);
 /** Formats a command (printf conventions), sends it and waits up to 1000 ms for its result.
  * @param format  the printf format of the command, then its arguments
  * @return as ocutrax_timed_command: 0 accepted, negative the tracker's code, 1000 no answer in
  *         time, -3 longer than 219 characters, -100 not connected, a socket error number; -1
- *         when the format cannot be formatted. */
+ *         at once for a NULL format or one that cannot be formatted. */
 OCUTRAX_API int16_t eyecmd_printf(const char* format, ...);
 /** Sends a message to the tracker, which logs it (in its data file while one is open, and in
  * the data stream while recording). Without a connection the message still goes to the
  * tracker's address (set_ocutrax_address).
  * @param text  the message, at most 219 characters
  * @return 0 sent (also in dummy mode, at quiet level 2 or more, and for NULL), -3 longer than
- *         219 characters, or a socket error number (10038 with the link system closed). */
+ *         219 characters, -100 with the link system closed, or a socket error number. */
 OCUTRAX_API int16_t ocutrax_send_message(const char* text);
 /** Formats a message (printf conventions) and sends it as ocutrax_send_message does.
  * @param format  the printf format of the message, then its arguments
@@ -572,8 +572,8 @@ OCUTRAX_API int16_t ocutrax_read_request(const char* text);
 OCUTRAX_API int16_t ocutrax_read_reply(char* buffer);
 /** Asks the connected tracker (without a connection: the tracker's address) for its clock;
  * ocutrax_read_time gives the answer once it arrives.
- * @return 0 sent (also in dummy mode and at quiet level 2 or more), or a socket error number
- *         (10038 with the link system closed). */
+ * @return 0 sent (also in dummy mode and at quiet level 2 or more), -100 with the link system
+ *         closed, or a socket error number. */
 OCUTRAX_API int16_t ocutrax_request_time(void);
 /** Asks any node for its clock, as ocutrax_request_time does.
  * @param node  the node to ask
