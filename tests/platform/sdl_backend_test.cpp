@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "platform/constants.h"
 #include "platform/graphics.h"
 #include "platform/messages.h"

@@ -1,7 +1,7 @@
 // The headless backend: nobody looks at the screen, so presenting and input do nothing; the
 // screen and every window live in memory, where tests read them back. Nobody could answer a
 // notice either: it is acknowledged at once, and the platform's record of it is all that stays.
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 namespace ocutrax::platform {
 

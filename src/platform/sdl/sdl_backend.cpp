@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "platform/constants.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"

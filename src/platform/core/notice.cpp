@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 namespace ocutrax::platform {
 

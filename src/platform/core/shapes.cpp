@@ -2,7 +2,7 @@
 // with the null pen its shape is one pixel smaller still on the right and bottom.
 #include "platform/constants.h"
 #include "platform/graphics.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/gdi_state.h"
 
 namespace ocutrax::platform {
 

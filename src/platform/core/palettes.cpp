@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "platform/constants.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/gdi_state.h"
 #include "platform/palettes.h"
 
 namespace ocutrax::platform {

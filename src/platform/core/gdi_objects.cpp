@@ -2,10 +2,10 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "platform/constants.h"
 #include "platform/graphics.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/gdi_state.h"
 #include "platform/palettes.h"
 #include "platform/windows.h"
 

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "platform/constants.h"
-#include "platform/headless/world.h"
+#include "platform/core/world.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/constants.h"
 #include "platform/graphics.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/gdi_state.h"
 
 namespace ocutrax::platform {
 

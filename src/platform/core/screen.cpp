@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/backend.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/backend.h"
+#include "platform/core/gdi_state.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
 

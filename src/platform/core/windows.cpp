@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/constants.h"
-#include "platform/headless/world.h"
+#include "platform/core/world.h"
 #include "platform/windows.h"
 
 namespace ocutrax::platform {
