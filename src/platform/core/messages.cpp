@@ -1,7 +1,7 @@
 #include <chrono>
 
-#include "platform/core/backend.h"
 #include "platform/constants.h"
+#include "platform/core/backend.h"
 #include "platform/core/world.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"

@@ -1,27 +1,18 @@
 // Fills and shapes with the Windows edge rules: a box covers left..right-1, top..bottom-1, and
-// with the null pen its shape is one pixel smaller still on the right and bottom.
+// with the null pen its shape is one pixel smaller still on the right and bottom. Each call clips
+// its box to the canvas first and visits only the rows and columns that are left, so a box of
+// any size costs no more than the part of it that shows.
+#include <utility>
+
 #include "platform/constants.h"
-#include "platform/graphics.h"
 #include "platform/core/gdi_state.h"
+#include "platform/graphics.h"
 
 namespace ocutrax::platform {
 
 using namespace detail;
 
 namespace {
-
-// Writes one horizontal run [x0, x1) of row y (context coordinates), clipped.
-void span(const Canvas& c, int32_t y, int32_t x0, int32_t x1, uint32_t value) {
-    int32_t sy = y + c.dy;
-    if (sy < c.clip.top || sy >= c.clip.bottom) {
-        return;
-    }
-    int32_t a = x0 + c.dx < c.clip.left ? c.clip.left : x0 + c.dx;
-    int32_t b = x1 + c.dx > c.clip.right ? c.clip.right : x1 + c.dx;
-    for (int32_t x = a; x < b; ++x) {
-        c.surface->set_raw(x, sy, value);
-    }
-}
 
 struct Paint {
     bool fill = false;
@@ -50,11 +41,11 @@ bool paint_of(Gdi& g, const Dc& dc, const Canvas& canvas, Paint& p) {
     return true;
 }
 
-void normalise(int32_t& a, int32_t& b) {
-    if (a > b) {
-        std::swap(a, b);
-    }
-}
+// A shape's box in context coordinates, widened so that edges near the 32-bit limits can be
+// moved (by the null pen's pixel, or a pen's width) without overflow.
+struct Box {
+    int64_t left, top, right, bottom;
+};
 
 }  // namespace
 
@@ -71,17 +62,19 @@ bool fill_rect(DcId dc, const Rect& rect, ObjectId brush_id) {
         return true;
     }
     uint32_t value = pixel_value(g, *d, c, brush->colour);
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        span(c, y, rect.left, rect.right, value);
+    Rect area = clip_box(c, rect.left, rect.top, rect.right, rect.bottom);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        c.surface->fill_run(y, area.left, area.right, value);
     }
+    mark_drawn(g, c, area);
     return true;
 }
 
 // The common frame of the outlined shapes: the context and its pen and brush looked up under the
 // lock, the box normalised, and the Windows rule that without a pen the shape ends one pixel
-// short on the right and bottom. The body draws into the box that is left, if it is not empty.
+// short on the right and bottom. The body draws the rows of the clipped area, if any is left.
 template <typename Body>
-bool draw_shape(DcId dc, int32_t left, int32_t top, int32_t right, int32_t bottom, Body body) {
+bool draw_shape(DcId dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Body body) {
     Gdi& g = gdi_tables();
     std::lock_guard lock(g.mutex);
     Dc* d = find_dc(g, dc);
@@ -90,71 +83,73 @@ bool draw_shape(DcId dc, int32_t left, int32_t top, int32_t right, int32_t botto
     if (!d || !canvas_of(g, *d, c) || !paint_of(g, *d, c, p)) {
         return false;
     }
-    normalise(left, right);
-    normalise(top, bottom);
+    Box b{x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
     if (!p.outline) {
-        right -= 1;
-        bottom -= 1;
+        b.right -= 1;
+        b.bottom -= 1;
     }
-    if (right > left && bottom > top) {
-        body(c, p, left, top, right, bottom);
+    if (b.right <= b.left || b.bottom <= b.top) {
+        return true;
+    }
+    Rect area = clip_box(c, b.left, b.top, b.right, b.bottom);
+    if (!area.empty()) {
+        body(c, p, b, area);
+        mark_drawn(g, c, area);
     }
     return true;
 }
 
 bool rectangle(DcId dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    return draw_shape(
-        dc, x0, y0, x1, y1,
-        [](Canvas& c, const Paint& p, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-            int w = p.outline ? p.width : 0;
-            for (int32_t y = top; y < bottom; ++y) {
-                bool edge_row = y < top + w || y >= bottom - w;
-                if (edge_row) {
-                    span(c, y, left, right, p.outline_value);
-                    continue;
-                }
-                if (w > 0) {
-                    span(c, y, left, left + w, p.outline_value);
-                    span(c, y, right - w, right, p.outline_value);
-                }
-                if (p.fill) {
-                    span(c, y, left + w, right - w, p.fill_value);
-                }
-            }
-        });
+    return draw_shape(dc, x0, y0, x1, y1,
+                      [](const Canvas& c, const Paint& p, const Box& b, const Rect& area) {
+                          const int64_t w = p.outline ? p.width : 0;
+                          for (int32_t sy = area.top; sy < area.bottom; ++sy) {
+                              const int64_t y = int64_t{sy} - c.dy;
+                              if (y < b.top + w || y >= b.bottom - w) {
+                                  fill_span(c, sy, b.left, b.right, p.outline_value);
+                                  continue;
+                              }
+                              if (w > 0) {
+                                  fill_span(c, sy, b.left, b.left + w, p.outline_value);
+                                  fill_span(c, sy, b.right - w, b.right, p.outline_value);
+                              }
+                              if (p.fill) {
+                                  fill_span(c, sy, b.left + w, b.right - w, p.fill_value);
+                              }
+                          }
+                      });
 }
 
 bool ellipse(DcId dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return draw_shape(
-        dc, x0, y0, x1, y1,
-        [](Canvas& c, const Paint& p, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        dc, x0, y0, x1, y1, [](const Canvas& c, const Paint& p, const Box& b, const Rect& area) {
             // A pixel belongs to the ellipse when its centre lies inside the ellipse inscribed in
             // the box; it belongs to the outline when it is inside but not inside the ellipse
             // shrunk by the pen's width.
-            double cx = (left + right) / 2.0;
-            double cy = (top + bottom) / 2.0;
-            double rx = (right - left) / 2.0;
-            double ry = (bottom - top) / 2.0;
-            int w = p.outline ? p.width : 0;
-            double irx = rx - w;
-            double iry = ry - w;
+            const double cx = (static_cast<double>(b.left) + static_cast<double>(b.right)) / 2.0;
+            const double cy = (static_cast<double>(b.top) + static_cast<double>(b.bottom)) / 2.0;
+            const double rx = static_cast<double>(b.right - b.left) / 2.0;
+            const double ry = static_cast<double>(b.bottom - b.top) / 2.0;
+            const int w = p.outline ? p.width : 0;
+            const double irx = rx - w;
+            const double iry = ry - w;
             auto inside = [](double x, double y, double ax, double ay) {
                 if (ax <= 0 || ay <= 0) {
                     return false;
                 }
                 return (x * x) / (ax * ax) + (y * y) / (ay * ay) <= 1.0;
             };
-            for (int32_t y = top; y < bottom; ++y) {
-                double py = y + 0.5 - cy;
-                for (int32_t x = left; x < right; ++x) {
-                    double px = x + 0.5 - cx;
+            for (int32_t sy = area.top; sy < area.bottom; ++sy) {
+                const double py = static_cast<double>(int64_t{sy} - c.dy) + 0.5 - cy;
+                for (int32_t sx = area.left; sx < area.right; ++sx) {
+                    const double px = static_cast<double>(int64_t{sx} - c.dx) + 0.5 - cx;
                     if (!inside(px, py, rx, ry)) {
                         continue;
                     }
                     if (w > 0 && !inside(px, py, irx, iry)) {
-                        span(c, y, x, x + 1, p.outline_value);
+                        c.surface->set_raw(sx, sy, p.outline_value);
                     } else if (p.fill) {
-                        span(c, y, x, x + 1, p.fill_value);
+                        c.surface->set_raw(sx, sy, p.fill_value);
                     }
                 }
             }
@@ -166,16 +161,14 @@ Colour set_pixel(DcId dc, int32_t x, int32_t y, Colour colour) {
     std::lock_guard lock(g.mutex);
     Dc* d = find_dc(g, dc);
     Canvas c;
-    if (!d || !canvas_of(g, *d, c)) {
-        return invalid_colour;
-    }
-    int32_t sx = x + c.dx;
-    int32_t sy = y + c.dy;
-    if (sx < c.clip.left || sx >= c.clip.right || sy < c.clip.top || sy >= c.clip.bottom) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (!d || !canvas_of(g, *d, c) || !clip_point(c, x, y, sx, sy)) {
         return invalid_colour;
     }
     uint32_t value = pixel_value(g, *d, c, colour);
     c.surface->set_raw(sx, sy, value);
+    mark_drawn(g, c, Rect{sx, sy, sx + 1, sy + 1});
     return c.surface->colour_of(value);
 }
 
@@ -184,12 +177,9 @@ Colour get_pixel(DcId dc, int32_t x, int32_t y) {
     std::lock_guard lock(g.mutex);
     Dc* d = find_dc(g, dc);
     Canvas c;
-    if (!d || !canvas_of(g, *d, c)) {
-        return invalid_colour;
-    }
-    int32_t sx = x + c.dx;
-    int32_t sy = y + c.dy;
-    if (sx < c.clip.left || sx >= c.clip.right || sy < c.clip.top || sy >= c.clip.bottom) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (!d || !canvas_of(g, *d, c) || !clip_point(c, x, y, sx, sy)) {
         return invalid_colour;
     }
     return c.surface->colour_at(sx, sy);
