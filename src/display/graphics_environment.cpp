@@ -7,6 +7,7 @@
 #include "display/palette_record.h"
 #include "input/break_state.h"
 #include "input/pumps.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/palettes.h"
 #include "platform/screen.h"
@@ -73,6 +74,8 @@ int16_t init_graphics(platform::WindowId window, display_information* informatio
     Environment& e = environment();
     e.window.store(chosen);
     input::set_break_flag(0);
+    // The display opens here, with the experiment window, and not before.
+    platform::open_display();
     if (e.dc) {
         drop_halftone(e);
         platform::delete_dc(e.dc);
@@ -99,6 +102,7 @@ void close_graphics() {
     e.window.store(platform::no_window);
     input::set_break_flag(1);
     platform::gdi_flush();
+    platform::close_display();
 }
 
 }  // namespace ocutrax::display

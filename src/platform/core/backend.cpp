@@ -1,10 +1,8 @@
-// Chooses the display backend once, from OCUTRAX_DISPLAY, and routes presenting and input to it.
-#include <cstdlib>
-#include <mutex>
-#include <string>
-
+// Chooses the display backend once, from OCUTRAX_DISPLAY. Choosing opens nothing: a backend's
+// availability is a cheap look at the environment.
 #include "platform/core/backend.h"
-#include "platform/core/gdi_state.h"
+
+#include <cstdlib>
 
 namespace ocutrax::platform {
 
@@ -27,37 +25,12 @@ const DisplayBackend& choose_backend(std::string_view setting) {
     return headless_backend();
 }
 
-const DisplayBackend& display_backend() {
-    static const DisplayBackend* chosen = [] {
-        const char* setting = std::getenv("OCUTRAX_DISPLAY");
-        const DisplayBackend* b = &choose_backend(setting ? setting : "auto");
-        detail::Gdi& g = detail::gdi_tables();
-        std::lock_guard lock(g.mutex);
-        if (!b->open(g.screen.width, g.screen.height)) {
-            b = &headless_backend();
-        }
-        return b;
-    }();
-    return *chosen;
-}
-
-const DisplayBackend& notice_backend() {
+const DisplayBackend& chosen_backend() {
     static const DisplayBackend* chosen = [] {
         const char* setting = std::getenv("OCUTRAX_DISPLAY");
         return &choose_backend(setting ? setting : "auto");
     }();
     return *chosen;
-}
-
-void present_screen() {
-    const DisplayBackend& b = display_backend();
-    detail::Gdi& g = detail::gdi_tables();
-    std::lock_guard lock(g.mutex);
-    b.present(g.screen);
-}
-
-void pump_backend_input() {
-    display_backend().pump_input();
 }
 
 }  // namespace ocutrax::platform

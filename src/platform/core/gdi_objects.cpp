@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/constants.h"
-#include "platform/core/backend.h"
 #include "platform/core/gdi_state.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/palettes.h"
 #include "platform/windows.h"

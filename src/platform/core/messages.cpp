@@ -1,8 +1,8 @@
 #include <chrono>
 
 #include "platform/constants.h"
-#include "platform/core/backend.h"
 #include "platform/core/world.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/windows.h"

@@ -1,10 +1,12 @@
-// What the SDL backend offers beyond the backend table: reading back what its window shows,
-// for the tests that run it under a virtual X server; and its notices and alert sounds, which
-// the table points to.
+// What the SDL backend offers beyond its table: reading back what its window shows, for the
+// tests that run it under a virtual X server; and the services the table points to, each in a
+// file of its own.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/sound.h"
 
 namespace ocutrax::platform::sdl {
 
@@ -15,5 +17,11 @@ bool read_window_pixels(std::vector<uint32_t>& pixels, int32_t& width, int32_t& 
 int32_t show_notice(const char* text, const char* caption, uint32_t style);
 // A short tone on the default audio device, queued so that the call returns at once.
 void alert_sound(uint32_t kind);
+
+// Sounds played to their end on the default audio device, opened for each sound in the sound's
+// own format (SDL converts it to what the device takes).
+SoundResult play_sound(const Sound& sound);
+SoundResult play_sound_file(const char* path);
+uint32_t sound_output_devices();
 
 }  // namespace ocutrax::platform::sdl
