@@ -16,7 +16,9 @@
 
 #include "platform/constants.h"
 #include "platform/core/backend.h"
+#include "platform/dialogs.h"
 #include "platform/display.h"
+#include "platform/headless/headless.h"
 #include "platform/graphics.h"
 #include "platform/messages.h"
 #include "platform/mouse.h"
@@ -222,6 +224,74 @@ TEST_F(SdlBackend, PlaysSoundsToTheirEnd) {
 
     EXPECT_EQ(play_sound_file("/nonexistent/sound.wav"), SoundResult::bad_sound);
     std::remove(out.c_str());
+}
+
+// A dialog in a window of its own: the picture the headless backend records, and a click on its
+// Cancel in that window tells the dialog's procedure.
+TEST_F(SdlBackend, ShowsDialogsInWindowsOfTheirOwnAndTakesTheirInput) {
+    static int cancels = 0;
+    const ProgressDialogSpec spec{no_window, "File Transfer", "Transferring TEST.TRK", 100,
+                                  [](WindowId, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+                                      cancels += message == msg::command;
+                                      return 0;
+                                  }};
+    ASSERT_TRUE(open_display_on(headless_backend()));
+    WindowId d = create_progress_dialog(spec);
+    set_progress_position(d, 40);
+    const headless::ShownDialog recorded = headless::shown_dialogs().back();
+    destroy_window(d);
+
+    ASSERT_TRUE(open_display_on(*sdl));
+    d = create_progress_dialog(spec);
+    ASSERT_NE(d, no_window);
+    set_progress_position(d, 40);
+    std::vector<uint32_t> shown;
+    int32_t w = 0;
+    int32_t h = 0;
+    ASSERT_TRUE(sdl::read_dialog_pixels(d, shown, w, h));
+    EXPECT_EQ(w, recorded.width);
+    EXPECT_EQ(h, recorded.height);
+    EXPECT_TRUE(shown == recorded.picture);
+
+    Rect cancel;
+    for (const auto& [id, rect] : recorded.buttons) {
+        if (id == dialog_item::cancel) {
+            cancel = rect;
+        }
+    }
+    SDL_Event click{};
+    click.button.windowID = sdl::dialog_window_id(d);
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = cancel.left + 5;
+    click.button.y = cancel.top + 5;
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.state = SDL_PRESSED;
+    SDL_PushEvent(&click);
+    click.type = SDL_MOUSEBUTTONUP;
+    click.button.state = SDL_RELEASED;
+    SDL_PushEvent(&click);
+    Message m;
+    while (peek_message(m, {}, true)) {
+        is_dialog_message(d, m);
+    }
+    EXPECT_EQ(cancels, 1);
+    destroy_window(d);
+    EXPECT_EQ(sdl::dialog_window_id(d), 0u);
+
+    // Keys typed while a modal dialog is in front reach its edit box.
+    for (SDL_Keycode key : {SDLK_o, SDLK_k, SDLK_RETURN}) {
+        SDL_Event e{};
+        e.key.keysym.sym = key;
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+    EditDialogResult r = run_edit_dialog({no_window, "Name", "Name:", "", 8, true});
+    EXPECT_EQ(r.end, DialogEnd::ok);
+    EXPECT_EQ(r.text, "OK");
 }
 
 TEST(SdlChoice, AutoTakesHeadlessWithoutADisplay) {

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/sound.h"
 #include "platform/types.h"
@@ -26,6 +29,28 @@ enum class Retrace {
     not_supported,  // the backend has no source for the vertical retrace
     in_retrace,
     between,  // between two retraces
+};
+
+enum class DialogKind {
+    progress,
+    edit,
+    save,
+    question,  // the save-as dialog asking whether to replace an existing file
+};
+
+// A dialog as the core has drawn it: what a backend shows (the picture, with the title) and what
+// a script needs to answer it (its texts, its bar, and where its buttons are in the picture).
+struct DialogView {
+    WindowId window = no_window;
+    DialogKind kind = DialogKind::progress;
+    std::string title;
+    std::string message;  // the dialog's text: the progress text, the prompt, a question, an error
+    std::string text;     // the edit box's text
+    std::string directory;  // the save-as dialog's directory
+    int32_t position = 0;   // the bar
+    int32_t range = 0;
+    std::vector<std::pair<int, Rect>> buttons;  // item number and place, in picture coordinates
+    Frame picture;                              // valid during the call only
 };
 
 // The "not supported" answers.
@@ -55,6 +80,11 @@ inline SoundResult play_sound_file(const char*) {
 inline uint32_t sound_output_devices() {
     return 0;
 }
+inline bool show_dialog(const DialogView&) {
+    return false;  // no dialog is shown
+}
+inline void hide_dialog(WindowId) {}
+inline void wait_for_input(int32_t) {}
 }  // namespace not_supported
 
 struct DisplayBackend {
@@ -80,6 +110,12 @@ struct DisplayBackend {
     SoundResult (*play_sound)(const Sound& sound) = not_supported::play_sound;
     SoundResult (*play_sound_file)(const char* path) = not_supported::play_sound_file;
     uint32_t (*sound_output_devices)() = not_supported::sound_output_devices;
+    // Shows a dialog's picture in a window of its own, or brings it up to date after a change;
+    // false when the backend shows no dialogs. The input for it arrives through pump_input.
+    bool (*show_dialog)(const DialogView& view) = not_supported::show_dialog;
+    void (*hide_dialog)(WindowId dialog) = not_supported::hide_dialog;
+    // Waits up to the given milliseconds for input to arrive (a modal dialog with nothing to do).
+    void (*wait_for_input)(int32_t milliseconds) = not_supported::wait_for_input;
 };
 
 const DisplayBackend& headless_backend();
@@ -99,5 +135,11 @@ const DisplayBackend& active_backend();
 bool open_display_on(const DisplayBackend& backend);
 // Asks for the whole screen on the next present (the backend's window was uncovered or resized).
 void request_full_present();
+
+// The dialog services of the backend in use, each taken one thread at a time with presenting
+// and input.
+bool show_dialog(const DialogView& view);
+void hide_dialog(WindowId dialog);
+void wait_for_input(int32_t milliseconds);
 
 }  // namespace ocutrax::platform

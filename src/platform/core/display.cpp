@@ -210,6 +210,24 @@ void pump_backend_input() {
     active_backend().pump_input();
 }
 
+bool show_dialog(const DialogView& view) {
+    Display& d = display();
+    std::lock_guard lock(d.mutex);
+    return active_backend().show_dialog(view);
+}
+
+void hide_dialog(WindowId dialog) {
+    Display& d = display();
+    std::lock_guard lock(d.mutex);
+    active_backend().hide_dialog(dialog);
+}
+
+void wait_for_input(int32_t milliseconds) {
+    Display& d = display();
+    std::lock_guard lock(d.mutex);
+    active_backend().wait_for_input(milliseconds);
+}
+
 PresentRecord last_present() {
     Display& d = display();
     std::lock_guard lock(d.mutex);

@@ -1,7 +1,9 @@
 // The headless backend: nobody looks at the screen, so presenting and input do nothing (the
 // core keeps the picture it would have shown); the retrace is the screen's simulated one.
 // Nobody could answer a notice either: it is acknowledged at once. Sounds are recorded with
-// their length and the time they were played, and return at once.
+// their length and the time they were played, and return at once; dialogs are answered from the
+// tests' script (dialog_script.cpp).
+#include "platform/headless/dialog_script.h"
 #include "platform/headless/headless.h"
 
 #include <atomic>
@@ -83,6 +85,8 @@ const DisplayBackend& headless_backend() {
         .play_sound = record_sound,
         .play_sound_file = record_sound_file,
         .sound_output_devices = [] { return sounds().devices.load(); },
+        .show_dialog = headless::show_scripted_dialog,
+        .hide_dialog = headless::hide_scripted_dialog,
     };
     return backend;
 }

@@ -51,23 +51,17 @@ bool sdl_available() {
 
 void sdl_close() {
     State& s = state();
-    if (s.window) {
-        SDL_DestroyWindow(s.window);
+    if (!s.window) {
+        return;
     }
+    SDL_DestroyWindow(s.window);
     s = State{};
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool sdl_open(int32_t width, int32_t height) {
     State& s = state();
-    // The window's surface is the display server's own image (shared memory on X11). Left to
-    // itself SDL may put a renderer behind it, which without a graphics card means OpenGL drawn
-    // in software and milliseconds for every update, however small (SDL_FRAMEBUFFER_ACCELERATION
-    // in the environment still decides).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!sdl::init_video()) {
         return false;
     }
     Uint32 flags = SDL_WINDOW_SHOWN;
@@ -77,7 +71,7 @@ bool sdl_open(int32_t width, int32_t height) {
     s.window = SDL_CreateWindow("Ocutrax", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                 height, flags);
     if (!s.window) {
-        sdl_close();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     s.window_id = SDL_GetWindowID(s.window);
@@ -198,11 +192,14 @@ void window_event(const SDL_WindowEvent& e) {
 
 void sdl_pump_input() {
     State& s = state();
-    if (!s.window) {
-        return;  // nothing of SDL's is open, so nothing is asked of it
+    if (!s.window && !sdl::has_dialogs()) {
+        return;  // no window of SDL's is open, so nothing is asked of it
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (sdl::dialog_event(event)) {
+            continue;
+        }
         switch (event.type) {
             case SDL_KEYDOWN:
                 if (uint32_t key = sdl::virtual_key_of(event.key.keysym.sym)) {
@@ -260,15 +257,27 @@ const DisplayBackend* sdl_backend() {
         .play_sound = sdl::play_sound,
         .play_sound_file = sdl::play_sound_file,
         .sound_output_devices = sdl::sound_output_devices,
+        .show_dialog = sdl::show_dialog,
+        .hide_dialog = sdl::hide_dialog,
+        .wait_for_input = sdl::wait_for_input,
     };
     return &backend;
 }
 
 namespace sdl {
 
-bool read_window_pixels(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
-    State& s = state();
-    SDL_Surface* surface = s.window ? SDL_GetWindowSurface(s.window) : nullptr;
+bool init_video() {
+    // A window's surface is the display server's own image (shared memory on X11). Left to
+    // itself SDL may put a renderer behind it, which without a graphics card means OpenGL drawn
+    // in software and milliseconds for every update, however small (SDL_FRAMEBUFFER_ACCELERATION
+    // in the environment still decides).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+bool read_surface_pixels(SDL_Window* window, std::vector<uint32_t>& pixels, int32_t& width,
+                         int32_t& height) {
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
     if (!surface) {
         return false;
     }
@@ -284,6 +293,10 @@ bool read_window_pixels(std::vector<uint32_t>& pixels, int32_t& width, int32_t& 
     width = surface->w;
     height = surface->h;
     return true;
+}
+
+bool read_window_pixels(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    return read_surface_pixels(state().window, pixels, width, height);
 }
 
 }  // namespace sdl
