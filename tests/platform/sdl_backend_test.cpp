@@ -18,8 +18,8 @@
 #include "platform/core/backend.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
-#include "platform/headless/headless.h"
 #include "platform/graphics.h"
+#include "platform/headless/headless.h"
 #include "platform/messages.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
@@ -35,6 +35,28 @@
 
 namespace ocutrax::platform {
 namespace {
+
+// A key typed, or a left click at (x, y) of a window, as SDL would report them.
+void push_key(SDL_Keycode key) {
+    SDL_Event e{};
+    e.key.keysym.sym = key;
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+void push_button(Uint32 window, int x, int y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
 
 class SdlBackend : public ::testing::Test {
   protected:
@@ -162,21 +184,8 @@ TEST_F(SdlBackend, DeliversTypedKeysAndTheMouse) {
     WindowId w = create_window({"expt", {0, 0, 160, 120}, true, true, no_window, nullptr, false});
     ASSERT_TRUE(open_display());
     gdi_flush();
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_g;
-    e.key.state = SDL_PRESSED;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
-    SDL_Event click{};
-    click.type = SDL_MOUSEBUTTONDOWN;
-    click.button.button = SDL_BUTTON_LEFT;
-    click.button.state = SDL_PRESSED;
-    click.button.x = 25;
-    click.button.y = 30;
-    SDL_PushEvent(&click);
+    push_key(SDLK_g);
+    push_button(0, 25, 30, true);
     std::vector<Message> got;
     Message m;
     while (peek_message(m, {}, true)) {
@@ -259,17 +268,8 @@ TEST_F(SdlBackend, ShowsDialogsInWindowsOfTheirOwnAndTakesTheirInput) {
             cancel = rect;
         }
     }
-    SDL_Event click{};
-    click.button.windowID = sdl::dialog_window_id(d);
-    click.button.button = SDL_BUTTON_LEFT;
-    click.button.x = cancel.left + 5;
-    click.button.y = cancel.top + 5;
-    click.type = SDL_MOUSEBUTTONDOWN;
-    click.button.state = SDL_PRESSED;
-    SDL_PushEvent(&click);
-    click.type = SDL_MOUSEBUTTONUP;
-    click.button.state = SDL_RELEASED;
-    SDL_PushEvent(&click);
+    push_button(sdl::dialog_window_id(d), cancel.left + 5, cancel.top + 5, true);
+    push_button(sdl::dialog_window_id(d), cancel.left + 5, cancel.top + 5, false);
     Message m;
     while (peek_message(m, {}, true)) {
         is_dialog_message(d, m);
@@ -280,14 +280,7 @@ TEST_F(SdlBackend, ShowsDialogsInWindowsOfTheirOwnAndTakesTheirInput) {
 
     // Keys typed while a modal dialog is in front reach its edit box.
     for (SDL_Keycode key : {SDLK_o, SDLK_k, SDLK_RETURN}) {
-        SDL_Event e{};
-        e.key.keysym.sym = key;
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        SDL_PushEvent(&e);
-        e.type = SDL_KEYUP;
-        e.key.state = SDL_RELEASED;
-        SDL_PushEvent(&e);
+        push_key(key);
     }
     EditDialogResult r = run_edit_dialog({no_window, "Name", "Name:", "", 8, true});
     EXPECT_EQ(r.end, DialogEnd::ok);

@@ -409,7 +409,12 @@ bool change_dialog(WindowId window, const std::function<void(Dialog&)>& change) 
     return true;
 }
 
-DialogEnd run_modal(WindowId window, WindowId owner, std::string& result) {
+DialogEnd run_modal(std::unique_ptr<Dialog> dialog, WindowId owner, std::string& result) {
+    result.clear();
+    const WindowId window = open_dialog(std::move(dialog), owner);
+    if (window == no_window) {
+        return DialogEnd::failed;
+    }
     const bool disable_owner = owner != no_window && is_enabled(owner);
     if (disable_owner) {
         enable_window(owner, false);
@@ -442,6 +447,9 @@ DialogEnd run_modal(WindowId window, WindowId owner, std::string& result) {
     destroy_window(window);
     if (disable_owner) {
         enable_window(owner, true);
+    }
+    if (end != DialogEnd::ok) {
+        result.clear();
     }
     return end;
 }

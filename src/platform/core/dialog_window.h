@@ -22,7 +22,7 @@ struct Item {
     int id = 0;
     ItemKind kind = ItemKind::text;
     Rect rect;                    // in the dialog's picture
-    std::string text = {};  // a text's words, a button's label
+    std::string text = {};        // a text's words, a button's label
     bool centred = false;         // a text
     bool default_button = false;  // Enter presses it
 };
@@ -68,9 +68,9 @@ WindowId open_dialog(std::unique_ptr<Dialog> dialog, WindowId owner);
 // Runs a dialog's changes under the dialogs' lock, then draws and shows it again; false when
 // the window is not (or no longer) one of the dialogs.
 bool change_dialog(WindowId window, const std::function<void(Dialog&)>& change);
-// Runs an opened modal dialog to its end (its owner disabled meanwhile), destroys it and
-// returns how it ended and its result.
-DialogEnd run_modal(WindowId window, WindowId owner, std::string& result);
+// Opens a modal dialog and runs it to its end (its owner disabled meanwhile), then destroys it:
+// how it ended, and its result when it ended with OK (failed, with none, when it cannot open).
+DialogEnd run_modal(std::unique_ptr<Dialog> dialog, WindowId owner, std::string& result);
 
 // The layout's sizes: the dialogs' font (8 points) and the dialog units of their layouts in
 // pixels (a quarter of the font's average character width across, an eighth of its height down).

@@ -39,13 +39,9 @@ EditDialogResult run_edit_dialog(const EditDialogSpec& spec) {
         // A text given longer than the limit is cut to it, as the box's text is taken.
         dialog.result = limit > 0 ? dialog.edit.text().substr(0, limit) : dialog.edit.text();
     };
-    const WindowId window = open_dialog(std::move(d), spec.owner);
-    if (window == no_window) {
-        return {};
-    }
-    std::string text;
-    const DialogEnd end = run_modal(window, spec.owner, text);
-    return EditDialogResult{end, end == DialogEnd::ok ? text : std::string{}};
+    EditDialogResult r;
+    r.end = run_modal(std::move(d), spec.owner, r.text);
+    return r;
 }
 
 }  // namespace ocutrax::platform

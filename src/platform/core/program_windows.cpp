@@ -48,11 +48,6 @@ intptr_t program_proc(WindowId window, uint32_t message, uintptr_t wparam, intpt
 // Messages taken from the queue keep the modifiers of their moment for translation.
 thread_local Message last_peeked;
 
-uint8_t modifiers_held() {
-    return static_cast<uint8_t>((key_is_down(vk::shift) ? modifier::shift : 0) |
-                                (key_is_down(vk::control) ? modifier::control : 0));
-}
-
 }  // namespace
 
 WindowId create_program_window(const std::string& title, int32_t left, int32_t top, int32_t width,
@@ -86,7 +81,8 @@ bool translate_program_message(Message m) {
         last_peeked.time == m.time) {
         m.modifiers = last_peeked.modifiers;
     } else if (m.message == msg::key_down) {
-        m.modifiers = modifiers_held();
+        // Alt aside: a key typed with Alt would have come as a system key, not handed back.
+        m.modifiers = static_cast<uint8_t>(held_modifiers() & ~modifier::alt);
     }
     return translate_message(m);
 }

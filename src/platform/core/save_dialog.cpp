@@ -169,13 +169,9 @@ SaveDialogResult run_save_dialog(const SaveDialogSpec& spec) {
             end(dialog, button == dialog_item::cancel ? DialogEnd::cancel : DialogEnd::closed);
         }
     };
-    const WindowId window = open_dialog(std::move(d), spec.owner);
-    if (window == no_window) {
-        return {};
-    }
-    std::string path;
-    const DialogEnd how = run_modal(window, spec.owner, path);
-    return SaveDialogResult{how, how == DialogEnd::ok ? path : std::string{}};
+    SaveDialogResult r;
+    r.end = run_modal(std::move(d), spec.owner, r.path);
+    return r;
 }
 
 }  // namespace ocutrax::platform

@@ -156,7 +156,10 @@ bool ellipse(DcId dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         });
 }
 
-Colour set_pixel(DcId dc, int32_t x, int32_t y, Colour colour) {
+// Runs the body on the pixel of a context under the lock, if the pixel is visible; otherwise the
+// answer is invalid_colour.
+template <typename Body>
+Colour at_pixel(DcId dc, int32_t x, int32_t y, Body body) {
     Gdi& g = gdi_tables();
     std::lock_guard lock(g.mutex);
     Dc* d = find_dc(g, dc);
@@ -166,23 +169,23 @@ Colour set_pixel(DcId dc, int32_t x, int32_t y, Colour colour) {
     if (!d || !canvas_of(g, *d, c) || !clip_point(c, x, y, sx, sy)) {
         return invalid_colour;
     }
-    uint32_t value = pixel_value(g, *d, c, colour);
-    c.surface->set_raw(sx, sy, value);
-    mark_drawn(g, c, Rect{sx, sy, sx + 1, sy + 1});
-    return c.surface->colour_of(value);
+    return body(g, *d, c, sx, sy);
+}
+
+Colour set_pixel(DcId dc, int32_t x, int32_t y, Colour colour) {
+    return at_pixel(dc, x, y,
+                    [colour](Gdi& g, const Dc& d, const Canvas& c, int32_t sx, int32_t sy) {
+                        uint32_t value = pixel_value(g, d, c, colour);
+                        c.surface->set_raw(sx, sy, value);
+                        mark_drawn(g, c, Rect{sx, sy, sx + 1, sy + 1});
+                        return c.surface->colour_of(value);
+                    });
 }
 
 Colour get_pixel(DcId dc, int32_t x, int32_t y) {
-    Gdi& g = gdi_tables();
-    std::lock_guard lock(g.mutex);
-    Dc* d = find_dc(g, dc);
-    Canvas c;
-    int32_t sx = 0;
-    int32_t sy = 0;
-    if (!d || !canvas_of(g, *d, c) || !clip_point(c, x, y, sx, sy)) {
-        return invalid_colour;
-    }
-    return c.surface->colour_at(sx, sy);
+    return at_pixel(dc, x, y, [](Gdi&, const Dc&, const Canvas& c, int32_t sx, int32_t sy) {
+        return c.surface->colour_at(sx, sy);
+    });
 }
 
 }  // namespace ocutrax::platform
