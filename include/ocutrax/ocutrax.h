@@ -588,7 +588,8 @@ typedef struct ocutrax_message {
 #define VK_F12 0x7B
 
 /* Creates a visible, enabled window of the calling thread at the given screen rectangle; it
- * becomes the foreground window. Returns NULL for a size of 0 or less. */
+ * becomes the foreground window. Returns NULL for a size of 0 or less, or for a rectangle whose
+ * right or bottom edge would lie beyond the 32-bit coordinates. */
 OCUTRAX_API ocutrax_window platform_create_window(const char* title, int32_t left, int32_t top,
                                                   int32_t width, int32_t height,
                                                   ocutrax_window_proc proc);
@@ -633,7 +634,8 @@ OCUTRAX_API void* platform_bitmap_bits(ocutrax_bitmap bitmap);
 OCUTRAX_API ocutrax_dc platform_bitmap_dc(ocutrax_bitmap bitmap);
 OCUTRAX_API int16_t platform_delete_bitmap_dc(ocutrax_dc dc);
 OCUTRAX_API int16_t platform_delete_bitmap(ocutrax_bitmap bitmap);
-/* Copies the whole bitmap to (x, y) of a context: 0, or -1. */
+/* Copies the whole bitmap to (x, y) of a context: 0 (also when none of it is visible), or -1 for
+ * an unknown bitmap or context, or a context whose window was destroyed. */
 OCUTRAX_API int16_t platform_draw_bitmap(ocutrax_dc dc, int32_t x, int32_t y,
                                          ocutrax_bitmap bitmap);
 
