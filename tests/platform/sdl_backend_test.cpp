@@ -27,6 +27,7 @@
 #include "platform/windows.h"
 #include "scene.h"
 #include "virtual_display.h"
+#include "wave_writer.h"
 
 #ifdef OCUTRAX_HAVE_SDL
 #include <SDL.h>
@@ -231,7 +232,18 @@ TEST_F(SdlBackend, PlaysSoundsToTheirEnd) {
         ASSERT_EQ(written[i], 0) << i;  // silence after the sound, nothing else
     }
 
+    // A WAVE file: SDL reads it and plays its data as it stands.
+    std::remove(out.c_str());
+    const std::string wave = test::wave_file("sdl", 1, 1, 22050, 16, 1000);
+    EXPECT_EQ(play_sound_file(wave), SoundResult::played);
+    std::ifstream again(out, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 2000u);
+    for (uint32_t i = 0; i < 2000; ++i) {
+        ASSERT_EQ(static_cast<uint8_t>(bytes[i]), test::wave_byte(i)) << i;
+    }
     EXPECT_EQ(play_sound_file("/nonexistent/sound.wav"), SoundResult::bad_sound);
+    std::remove(wave.c_str());
     std::remove(out.c_str());
 }
 
