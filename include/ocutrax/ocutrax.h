@@ -995,7 +995,8 @@ typedef struct ocutrax_message {
  * @param width   the width in pixels, above 0
  * @param height  the height in pixels, above 0
  * @param proc    the procedure that receives its messages; may be NULL
- * @return the window, or NULL for a size of 0 or less. */
+ * @return the window, or NULL for a size of 0 or less, or for a rectangle whose right or
+ *         bottom edge would lie beyond the 32-bit coordinates. */
 OCUTRAX_API ocutrax_window platform_create_window(const char* title, int32_t left, int32_t top,
                                                   int32_t width, int32_t height,
                                                   ocutrax_window_proc proc);
@@ -1103,7 +1104,8 @@ OCUTRAX_API int16_t platform_delete_bitmap(ocutrax_bitmap bitmap);
  * @param x       the left edge of the copy
  * @param y       the top edge of the copy
  * @param bitmap  the bitmap
- * @return 0, or -1 for a bad context or bitmap. */
+ * @return 0 (also when none of it is visible), or -1 for an unknown bitmap or context, or a
+ *         context whose window was destroyed. */
 OCUTRAX_API int16_t platform_draw_bitmap(ocutrax_dc dc, int32_t x, int32_t y,
                                          ocutrax_bitmap bitmap);
 

@@ -7,6 +7,7 @@
 #include "display/palette_record.h"
 #include "input/break_state.h"
 #include "input/pumps.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/handles.h"
 #include "platform/palettes.h"
@@ -83,6 +84,8 @@ int16_t init_graphics(platform::WindowId window, display_information* informatio
     e.window.store(chosen);
     input::set_quit_window(chosen);
     input::set_break_flag(0);
+    // The display opens here, with the experiment window, and not before.
+    platform::open_display();
     if (e.dc) {
         drop_halftone(e);
         platform::delete_dc(e.dc);
@@ -110,6 +113,7 @@ void close_graphics() {
     input::set_quit_window(platform::no_window);
     input::set_break_flag(1);
     platform::gdi_flush();
+    platform::close_display();
 }
 
 }  // namespace ocutrax::display

@@ -9,6 +9,7 @@
 #include "input/break_state.h"
 #include "ocutrax/ocutrax.h"
 #include "platform/constants.h"
+#include "platform/display.h"
 #include "platform/handles.h"
 #include "platform/palettes.h"
 #include "platform/screen.h"
@@ -33,6 +34,7 @@ class Environment : public ::testing::Test {
 TEST_F(Environment, TheWindowContextExistsOnlyWhileTheEnvironmentIsOpen) {
     EXPECT_EQ(release_window_dc(nullptr), -2);
     EXPECT_EQ(get_window_dc(), nullptr);
+    EXPECT_FALSE(platform::display_is_open());
     ocutrax_window w = make_window(false);  // hidden and disabled: brought forward
     display_information info{};
     ASSERT_EQ(init_expt_graphics(w, &info), 0);
@@ -48,7 +50,9 @@ TEST_F(Environment, TheWindowContextExistsOnlyWhileTheEnvironmentIsOpen) {
     EXPECT_NE(get_window_dc(), nullptr);
     EXPECT_EQ(release_window_dc(get_window_dc()), 0);
     EXPECT_EQ(input::break_flag(), 0);
+    EXPECT_TRUE(platform::display_is_open());  // the display opens with the window, not before
     close_expt_graphics();
+    EXPECT_FALSE(platform::display_is_open());
     EXPECT_EQ(get_window_dc(), nullptr);
     EXPECT_EQ(experiment_window(), platform::no_window);
     EXPECT_EQ(input::break_flag(), 1);

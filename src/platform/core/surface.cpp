@@ -1,5 +1,7 @@
 #include "platform/surface.h"
 
+#include <cstring>
+
 namespace ocutrax::platform {
 
 bool Surface::allocate(int32_t w, int32_t h, int depth, bool rows_bottom_up) {
@@ -64,6 +66,34 @@ void Surface::set_raw(int32_t x, int32_t y, uint32_t value) {
             p[x * 4 + 1] = static_cast<uint8_t>(value >> 8);
             p[x * 4 + 2] = static_cast<uint8_t>(value >> 16);
             p[x * 4 + 3] = 0;
+            break;
+    }
+}
+
+void Surface::fill_run(int32_t y, int32_t x0, int32_t x1, uint32_t value) {
+    if (x1 <= x0) {
+        return;
+    }
+    uint8_t* p = row(y);
+    const auto count = static_cast<size_t>(x1 - x0);
+    switch (bits) {
+        case 8:
+            std::memset(p + x0, static_cast<int>(value & 0xFF), count);
+            break;
+        case 32: {
+            // Blue, green, red and an unused zero, as set_raw stores a pixel.
+            const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                      static_cast<uint8_t>(value >> 16), 0};
+            uint8_t* out = p + static_cast<size_t>(x0) * 4;
+            for (size_t i = 0; i < count; ++i, out += 4) {
+                std::memcpy(out, bytes, 4);
+            }
+            break;
+        }
+        default:
+            for (int32_t x = x0; x < x1; ++x) {
+                set_raw(x, y, value);
+            }
             break;
     }
 }

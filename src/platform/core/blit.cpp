@@ -4,8 +4,9 @@
 #include <unordered_map>
 
 #include "platform/constants.h"
+#include "platform/core/gdi_state.h"
 #include "platform/graphics.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/program_windows.h"
 
 namespace ocutrax::platform {
 
@@ -13,13 +14,15 @@ using namespace detail;
 
 namespace {
 
+// A box in widened coordinates: a width or height near the 32-bit limits can be negated and
+// added without overflow.
 struct Area {
-    int32_t x, y, w, h;
+    int64_t x, y, w, h;
     bool flip_x = false, flip_y = false;
 };
 
 // A negative width or height names the box from its other side, mirrored.
-Area normalised(int32_t x, int32_t y, int32_t w, int32_t h) {
+Area normalised(int64_t x, int64_t y, int64_t w, int64_t h) {
     Area a{x, y, w, h};
     if (a.w < 0) {
         a.x += a.w;
@@ -38,8 +41,14 @@ bool same_table(const Surface& a, const Surface& b) {
     return a.bits == 8 && b.bits == 8 && a.colours == b.colours;
 }
 
-// src_canvas: the source surface with the offset and clip of its context (for a caller's
-// bitmap, the whole bitmap). Returns the number of destination rows touched.
+// The source coordinate under the centre of destination pixel i of n, for a source span of m.
+int64_t source_of(int64_t i, int64_t n, int64_t m) {
+    return (2 * i + 1) * m / (2 * n);
+}
+
+// src: the source surface with the offset and clip of its context (for a caller's bitmap, the
+// whole bitmap). The destination is clipped first, so only its visible pixels are visited.
+// Returns the number of destination rows drawn.
 int stretch(Gdi& g, const Dc& dst_dc, const Canvas& dst, Area d, const Canvas& src, Area s,
             uint32_t rop) {
     if (d.w == 0 || d.h == 0 || ((rop == gdi::srccopy) && (s.w == 0 || s.h == 0))) {
@@ -62,38 +71,32 @@ int stretch(Gdi& g, const Dc& dst_dc, const Canvas& dst, Area d, const Canvas& s
     } else if (rop != gdi::srccopy) {
         return 0;
     }
-    bool copy_index = !fill_only && same_table(*src.surface, *dst.surface);
+    Rect area = clip_box(dst, d.x, d.y, d.x + d.w, d.y + d.h);
+    if (area.empty()) {
+        return 0;
+    }
+    mark_drawn(g, dst, area);
+    if (fill_only) {
+        for (int32_t ty = area.top; ty < area.bottom; ++ty) {
+            dst.surface->fill_run(ty, area.left, area.right, fill);
+        }
+        return area.bottom - area.top;
+    }
+    bool copy_index = same_table(*src.surface, *dst.surface);
     std::unordered_map<uint32_t, uint32_t> converted;
-    int rows = 0;
-    for (int32_t j = 0; j < d.h; ++j) {
-        int32_t ty = d.y + j + dst.dy;
-        if (ty < dst.clip.top || ty >= dst.clip.bottom) {
+    for (int32_t ty = area.top; ty < area.bottom; ++ty) {
+        const int64_t j = ty - d.y - dst.dy;
+        const int64_t sy = s.y + source_of(flip_y ? d.h - 1 - j : j, d.h, s.h) + src.dy;
+        if (sy < src.clip.top || sy >= src.clip.bottom) {
             continue;
         }
-        ++rows;
-        int32_t jj = flip_y ? d.h - 1 - j : j;
-        // The source pixel under the centre of the destination pixel.
-        int32_t fy = s.y + static_cast<int32_t>((2 * static_cast<int64_t>(jj) + 1) * s.h /
-                                                (2 * static_cast<int64_t>(d.h)));
-        int32_t sy = fy + src.dy;
-        for (int32_t i = 0; i < d.w; ++i) {
-            int32_t tx = d.x + i + dst.dx;
-            if (tx < dst.clip.left || tx >= dst.clip.right) {
+        for (int32_t tx = area.left; tx < area.right; ++tx) {
+            const int64_t i = tx - d.x - dst.dx;
+            const int64_t sx = s.x + source_of(flip_x ? d.w - 1 - i : i, d.w, s.w) + src.dx;
+            if (sx < src.clip.left || sx >= src.clip.right) {
                 continue;
             }
-            if (fill_only) {
-                dst.surface->set_raw(tx, ty, fill);
-                continue;
-            }
-            int32_t ii = flip_x ? d.w - 1 - i : i;
-            int32_t fx = s.x + static_cast<int32_t>((2 * static_cast<int64_t>(ii) + 1) * s.w /
-                                                    (2 * static_cast<int64_t>(d.w)));
-            int32_t sx = fx + src.dx;
-            if (sx < src.clip.left || sx >= src.clip.right || sy < src.clip.top ||
-                sy >= src.clip.bottom) {
-                continue;
-            }
-            uint32_t raw = src.surface->raw(sx, sy);
+            uint32_t raw = src.surface->raw(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
             if (copy_index) {
                 dst.surface->set_raw(tx, ty, raw);
                 continue;
@@ -107,7 +110,7 @@ int stretch(Gdi& g, const Dc& dst_dc, const Canvas& dst, Area d, const Canvas& s
             dst.surface->set_raw(tx, ty, it->second);
         }
     }
-    return rows;
+    return area.bottom - area.top;
 }
 
 }  // namespace
@@ -179,6 +182,22 @@ int stretch_dibits(DcId dc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t 
     }
     Canvas src{&view, 0, 0, Rect{0, 0, f.width, height}, false};
     return stretch(g, *d, dst, normalised(x, y, w, h), src, s, rop);
+}
+
+bool draw_bitmap(DcId dc, int32_t x, int32_t y, ObjectId bitmap) {
+    Gdi& g = gdi_tables();
+    std::lock_guard lock(g.mutex);
+    Dc* d = find_dc(g, dc);
+    auto* b = find_object<Bitmap>(g, bitmap);
+    Canvas dst;
+    if (!d || !b || !canvas_of(g, *d, dst)) {
+        return false;
+    }
+    Surface& s = *b->surface;
+    Canvas src{&s, 0, 0, Rect{0, 0, s.width, s.height}, false};
+    stretch(g, *d, dst, Area{x, y, s.width, s.height}, src, Area{0, 0, s.width, s.height},
+            gdi::srccopy);
+    return true;
 }
 
 }  // namespace ocutrax::platform

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "platform/constants.h"
-#include "platform/headless/world.h"
+#include "platform/core/world.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
 
@@ -68,19 +68,9 @@ void post_key(uint32_t message, uint32_t virtual_key, uint32_t lparam) {
     if (target != no_window) {
         thread = w.windows[target].thread;
     }
-    uint8_t mods = 0;
-    if (key_is_down(vk::shift)) {
-        mods |= modifier::shift;
-    }
-    if (key_is_down(vk::control)) {
-        mods |= modifier::control;
-    }
-    if (key_is_down(vk::menu)) {
-        mods |= modifier::alt;
-    }
     detail::post_locked(w, thread,
                         Message{target, message, virtual_key, static_cast<intptr_t>(lparam),
-                                detail::message_time(), mods});
+                                detail::message_time(), held_modifiers()});
 }
 
 uint32_t key_lparam(uint32_t virtual_key) {
@@ -133,6 +123,12 @@ int16_t async_key_state(uint32_t virtual_key) {
 
 bool key_is_down(uint32_t virtual_key) {
     return in_table(virtual_key) && key_down_table[virtual_key].load();
+}
+
+uint8_t held_modifiers() {
+    return static_cast<uint8_t>((key_is_down(vk::shift) ? modifier::shift : 0) |
+                                (key_is_down(vk::control) ? modifier::control : 0) |
+                                (key_is_down(vk::menu) ? modifier::alt : 0));
 }
 
 uint8_t key_character(uint32_t virtual_key, bool shift, bool control) {

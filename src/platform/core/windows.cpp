@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/constants.h"
-#include "platform/headless/world.h"
+#include "platform/core/world.h"
 #include "platform/windows.h"
 
 namespace ocutrax::platform {
@@ -32,9 +32,15 @@ WindowId front_visible(World& w) {
     return no_window;
 }
 
+// To the top of the z-order, with the windows it owns above it, as on the system's desktop.
 void raise(World& w, WindowId window) {
     std::erase(w.z_order, window);
     w.z_order.insert(w.z_order.begin(), window);
+    for (auto& [id, r] : w.windows) {
+        if (r.params.owner == window) {
+            raise(w, id);
+        }
+    }
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ struct Gdi {
     uint32_t palette_use = 1;
     uint32_t batch_limit = 20;
     int64_t retrace_epoch_ns = 0;
+    // The part of the screen drawn since it was last presented: all that the next present copies.
+    Rect changed;
 };
 
 // The tables, made with their stock objects and the default screen on first use.
@@ -86,6 +88,21 @@ struct Canvas {
     bool on_screen = false;
 };
 bool canvas_of(Gdi& g, const Dc& dc, Canvas& canvas);
+
+// A box in context coordinates (left..right-1, top..bottom-1) moved by the canvas's offset and
+// clipped. The sums are taken in 64 bits, so that coordinates near the limits of 32 bits neither
+// overflow nor wrap onto the surface; empty when nothing of the box is visible. Every drawing
+// call clips first and then visits only the pixels that are left.
+Rect clip_box(const Canvas& c, int64_t left, int64_t top, int64_t right, int64_t bottom);
+// A point in context coordinates moved onto the canvas: false when it lies outside the clip.
+bool clip_point(const Canvas& c, int64_t x, int64_t y, int32_t& sx, int32_t& sy);
+// Writes one clipped run of row sy (surface coordinates) from x0 to x1 (context coordinates).
+void fill_span(const Canvas& c, int32_t sy, int64_t x0, int64_t x1, uint32_t value);
+// Notes that an area of the canvas (surface coordinates, clipped) was drawn; on the screen it
+// joins the region that the next present shows.
+void mark_drawn(Gdi& g, const Canvas& c, const Rect& area);
+// The whole screen must be shown again (a new mode, or colours of the system palette changed).
+void mark_screen_changed(Gdi& g);
 
 Dc* find_dc(Gdi& g, DcId dc);
 template <typename T>

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "platform/constants.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/gdi_state.h"
 #include "platform/palettes.h"
 
 namespace ocutrax::platform {
@@ -30,6 +30,7 @@ void reset_system_palette(Gdi& g) {
         g.screen.colours[246 + i] = s[10 + i];
     }
     g.screen.colour_count = 256;
+    mark_screen_changed(g);
     for (auto& [id, object] : g.objects) {
         if (auto* p = std::get_if<Palette>(&object)) {
             p->realised = false;
@@ -159,6 +160,8 @@ int realize_palette(DcId dc) {
         }
     }
     p->realised = true;
+    // The screen's pixels index the system palette, so every one of them may show a new colour.
+    mark_screen_changed(g);
     return static_cast<int>(count);
 }
 
@@ -195,6 +198,7 @@ uint32_t set_system_palette_use(uint32_t use) {
             g.screen.colours[i] = s[i];
             g.screen.colours[246 + i] = s[10 + i];
         }
+        mark_screen_changed(g);
     }
     return old;
 }

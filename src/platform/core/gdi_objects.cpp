@@ -2,10 +2,10 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/backend.h"
 #include "platform/constants.h"
+#include "platform/core/gdi_state.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
-#include "platform/headless/gdi_state.h"
 #include "platform/palettes.h"
 #include "platform/windows.h"
 
@@ -68,6 +68,48 @@ bool canvas_of(Gdi& g, const Dc& dc, Canvas& canvas) {
         }
     }
     return false;
+}
+
+namespace {
+int32_t clamp_to(int64_t v, int32_t low, int32_t high) {
+    return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
+}
+}  // namespace
+
+Rect clip_box(const Canvas& c, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    const Rect& k = c.clip;
+    Rect r{clamp_to(left + c.dx, k.left, k.right), clamp_to(top + c.dy, k.top, k.bottom),
+           clamp_to(right + c.dx, k.left, k.right), clamp_to(bottom + c.dy, k.top, k.bottom)};
+    return r.empty() ? Rect{} : r;
+}
+
+bool clip_point(const Canvas& c, int64_t x, int64_t y, int32_t& sx, int32_t& sy) {
+    const int64_t px = x + c.dx;
+    const int64_t py = y + c.dy;
+    if (px < c.clip.left || px >= c.clip.right || py < c.clip.top || py >= c.clip.bottom) {
+        return false;
+    }
+    sx = static_cast<int32_t>(px);
+    sy = static_cast<int32_t>(py);
+    return true;
+}
+
+void fill_span(const Canvas& c, int32_t sy, int64_t x0, int64_t x1, uint32_t value) {
+    if (sy < c.clip.top || sy >= c.clip.bottom) {
+        return;
+    }
+    c.surface->fill_run(sy, clamp_to(x0 + c.dx, c.clip.left, c.clip.right),
+                        clamp_to(x1 + c.dx, c.clip.left, c.clip.right), value);
+}
+
+void mark_drawn(Gdi& g, const Canvas& c, const Rect& area) {
+    if (c.on_screen) {
+        g.changed = bounding(g.changed, area);
+    }
+}
+
+void mark_screen_changed(Gdi& g) {
+    g.changed = Rect{0, 0, g.screen.width, g.screen.height};
 }
 
 uint32_t value_for_rgb(Gdi& g, const Canvas& canvas, Colour colour, bool static_only) {

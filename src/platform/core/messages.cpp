@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "platform/backend.h"
 #include "platform/constants.h"
-#include "platform/headless/world.h"
+#include "platform/core/world.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
@@ -33,20 +33,6 @@ using detail::world;
 
 namespace {
 
-uint8_t modifiers_now() {
-    uint8_t m = 0;
-    if (key_is_down(vk::shift)) {
-        m |= modifier::shift;
-    }
-    if (key_is_down(vk::control)) {
-        m |= modifier::control;
-    }
-    if (key_is_down(vk::menu)) {
-        m |= modifier::alt;
-    }
-    return m;
-}
-
 bool passes(const Message& m, const PeekFilter& f) {
     if (f.window != no_window && m.window != f.window) {
         return false;
@@ -72,7 +58,7 @@ bool post_message(WindowId window, uint32_t message, uintptr_t wparam, intptr_t 
     }
     detail::post_locked(
         w, thread,
-        Message{window, message, wparam, lparam, detail::message_time(), modifiers_now()});
+        Message{window, message, wparam, lparam, detail::message_time(), held_modifiers()});
     return true;
 }
 

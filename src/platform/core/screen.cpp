@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/backend.h"
-#include "platform/headless/gdi_state.h"
+#include "platform/core/backend.h"
+#include "platform/core/gdi_state.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
 
@@ -53,7 +53,7 @@ bool in_vertical_retrace_at(int64_t nanoseconds) {
     return nanoseconds % period < period / 20;
 }
 
-bool in_vertical_retrace() {
+bool simulated_retrace() {
     Gdi& g = gdi_tables();
     int64_t epoch;
     {
@@ -66,8 +66,12 @@ bool in_vertical_retrace() {
     return in_vertical_retrace_at(now - epoch);
 }
 
+bool in_vertical_retrace() {
+    return active_backend().vertical_retrace() == Retrace::in_retrace;
+}
+
 bool retrace_supported() {
-    return display_backend().has_retrace;
+    return active_backend().vertical_retrace() != Retrace::not_supported;
 }
 
 Colour screen_pixel(int32_t x, int32_t y) {

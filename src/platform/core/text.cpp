@@ -5,12 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <utility>
 
 #include "platform/constants.h"
+#include "platform/core/gdi_state.h"
 #include "platform/graphics.h"
-#include "platform/headless/gdi_state.h"
 
 namespace ocutrax::platform {
 
@@ -153,25 +155,25 @@ bool text_out(DcId dc, int32_t x, int32_t y, const std::string& text) {
         return false;
     }
     Metrics m = metrics_of(face);
-    auto plot = [&](int32_t px, int32_t py, uint32_t value) {
-        int32_t sx = px + c.dx;
-        int32_t sy = py + c.dy;
-        if (sx >= c.clip.left && sx < c.clip.right && sy >= c.clip.top && sy < c.clip.bottom) {
+    const int64_t width = advance_width(face, text);
+    // The text's cell, clipped: the only pixels the text may touch, and what the screen shows anew.
+    const Rect cell = clip_box(c, x, y, x + width, int64_t{y} + m.height);
+    auto plot = [&](int64_t px, int64_t py, uint32_t value) {
+        int32_t sx = 0;
+        int32_t sy = 0;
+        if (clip_point(c, px, py, sx, sy)) {
             c.surface->set_raw(sx, sy, value);
         }
     };
     if (d->background_mode == gdi::opaque) {
         uint32_t bg = pixel_value(g, *d, c, d->background_colour);
-        int32_t w = advance_width(face, text);
-        for (int32_t row = 0; row < m.height; ++row) {
-            for (int32_t col = 0; col < w; ++col) {
-                plot(x + col, y + row, bg);
-            }
+        for (int32_t sy = cell.top; sy < cell.bottom; ++sy) {
+            c.surface->fill_run(sy, cell.left, cell.right, bg);
         }
     }
     uint32_t ink = pixel_value(g, *d, c, d->text_colour);
-    int32_t pen_x = x;
-    int32_t baseline = y + m.ascent;
+    int64_t pen_x = x;
+    const int64_t baseline = int64_t{y} + m.ascent;
     for (unsigned char ch : text) {
         if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0) {
             continue;
@@ -181,13 +183,13 @@ bool text_out(DcId dc, int32_t x, int32_t y, const std::string& text) {
         for (unsigned row = 0; row < bm.rows; ++row) {
             for (unsigned col = 0; col < bm.width; ++col) {
                 if (bm.buffer[row * static_cast<unsigned>(bm.pitch) + col] >= 128) {
-                    plot(pen_x + glyph->bitmap_left + static_cast<int32_t>(col),
-                         baseline - glyph->bitmap_top + static_cast<int32_t>(row), ink);
+                    plot(pen_x + glyph->bitmap_left + col, baseline - glyph->bitmap_top + row, ink);
                 }
             }
         }
-        pen_x += static_cast<int32_t>(glyph->advance.x >> 6);
+        pen_x += glyph->advance.x >> 6;
     }
+    mark_drawn(g, c, cell);
     return true;
 }
 
@@ -196,21 +198,25 @@ int32_t draw_text(DcId dc, const std::string& text, const Rect& rect, uint32_t f
     if (size.height == 0) {
         return 0;
     }
-    int32_t x = rect.left;
-    int32_t y = rect.top;
+    // Placed in 64 bits, then held inside the 32-bit range (a place beyond it shows nothing).
+    int64_t x = rect.left;
+    int64_t y = rect.top;
     if (flags & gdi::dt_center) {
         x = rect.left + (rect.width() - size.width) / 2;
     } else if (flags & gdi::dt_right) {
-        x = rect.right - size.width;
+        x = int64_t{rect.right} - size.width;
     }
     if (flags & gdi::dt_singleline) {
         if (flags & gdi::dt_vcenter) {
             y = rect.top + (rect.height() - size.height) / 2;
         } else if (flags & gdi::dt_bottom) {
-            y = rect.bottom - size.height;
+            y = int64_t{rect.bottom} - size.height;
         }
     }
-    return text_out(dc, x, y, text) ? size.height : 0;
+    auto held = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return text_out(dc, held(x), held(y), text) ? size.height : 0;
 }
 
 }  // namespace ocutrax::platform
