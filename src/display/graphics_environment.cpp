@@ -5,6 +5,7 @@
 
 #include "display/display_information.h"
 #include "display/palette_record.h"
+#include "entry/never_destroyed.h"
 #include "input/break_state.h"
 #include "input/pumps.h"
 #include "platform/display.h"
@@ -27,8 +28,8 @@ struct Environment {
 };
 
 Environment& environment() {
-    static Environment e;
-    return e;
+    static NeverDestroyed<Environment> e;
+    return *e;
 }
 
 void drop_halftone(Environment& e) {

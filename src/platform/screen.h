@@ -24,8 +24,8 @@ bool set_screen_mode(const ScreenMode& mode);
 bool is_palette_device();
 
 // The vertical retrace as the display backend in use reports it; retrace_supported is false when
-// the backend has no source for it (in_vertical_retrace is then always false).
-bool in_vertical_retrace();
+// the backend has no source for it (retrace_in_progress is then always false).
+bool retrace_in_progress();
 bool retrace_supported();
 // The screen's simulated retrace, which follows its refresh rate: the screen is in retrace for
 // the first twentieth of each frame. It is what the headless backend reports.

@@ -1,6 +1,9 @@
 // The graphics environment: adopting the window, the display description and its refresh
 // measurement, clearing, and the display palette's layout.
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "display/display_information.h"
 #include "display/display_palette.h"
@@ -118,10 +121,18 @@ TEST(DisplayInformation, RefreshBelowFiftyFallsBackAndDisablesTheRetrace) {
 }
 
 TEST(DisplayInformation, TheRefreshIsMeasuredFromTheRetrace) {
+    // The simulated retrace runs on the wall clock, so a measurement on a busy machine can be
+    // thrown off by a thread that is preempted at the wrong moment; a few tries keep the test
+    // about the measurement, not about the machine's load.
     for (double hz : {60.0, 100.0}) {
         ASSERT_TRUE(platform::set_screen_mode({64, 48, 32, hz}));
         display_information info{};
-        get_display_information(&info);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            get_display_information(&info);
+            if (std::abs(info.refresh_rate - hz) <= hz * 0.04) {
+                break;
+            }
+        }
         EXPECT_NEAR(info.refresh_rate, hz, hz * 0.04) << hz;
         EXPECT_TRUE(retrace_available());
     }

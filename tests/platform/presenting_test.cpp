@@ -113,7 +113,7 @@ TEST_F(Presenting, NothingIsShownBeforeTheDisplayOpens) {
     gdi_flush();
     Message m;
     peek_message(m, {}, false);
-    (void)in_vertical_retrace();
+    (void)retrace_in_progress();
     EXPECT_FALSE(display_is_open());
     EXPECT_EQ(last_present().presents, presents);
 

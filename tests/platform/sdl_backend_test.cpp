@@ -116,7 +116,7 @@ TEST_F(SdlBackend, OpensOnlyWhenAskedAndClosesWhenTold) {
     Message m;
     peek_message(m, {}, true);
     EXPECT_FALSE(retrace_supported());  // no source of the real retrace is read
-    (void)in_vertical_retrace();
+    (void)retrace_in_progress();
     gdi_flush();
     EXPECT_FALSE(display_is_open());
     std::vector<uint32_t> pixels;

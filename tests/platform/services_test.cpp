@@ -41,7 +41,7 @@ TEST(PlatformServices, ABackendAnswersNotSupportedForWhatItLeavesOut) {
     EXPECT_EQ(play_sound({"t", tone, 22050}), SoundResult::not_supported);
     EXPECT_EQ(sound_output_devices(), 0u);
     EXPECT_FALSE(retrace_supported());
-    EXPECT_FALSE(in_vertical_retrace());
+    EXPECT_FALSE(retrace_in_progress());
     EXPECT_EQ(show_notice("text", "caption", notice_style::ok), notice_not_shown);
     alert_sound(alert_kind::simple);
     DcId dc = get_dc(no_window);

@@ -1,4 +1,5 @@
 #include "platform/core/dialog_window.h"
+#include "entry/never_destroyed.h"
 
 #include <map>
 #include <mutex>
@@ -31,8 +32,8 @@ struct Dialogs {
 };
 
 Dialogs& dialogs() {
-    static Dialogs d;
-    return d;
+    static NeverDestroyed<Dialogs> d;
+    return *d;
 }
 
 constexpr Colour face = rgb(212, 208, 200);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "entry/unload.h"
 #include "platform/core/backend.h"
 #include "platform/core/gdi_state.h"
 
@@ -105,9 +106,7 @@ void convert_staging(Display& d, int bits, const Rect& r) {
 }
 
 // At unload the backend's window goes, whatever the program left open.
-[[gnu::destructor]] void close_display_at_unload() {
-    close_display();
-}
+[[maybe_unused]] const bool closes_at_unload = entry::at_unload([] { close_display(); });
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "entry/never_destroyed.h"
 #include "platform/constants.h"
 #include "platform/core/world.h"
 #include "platform/display.h"
@@ -12,8 +13,8 @@ namespace ocutrax::platform {
 namespace detail {
 
 World& world() {
-    static World instance;
-    return instance;
+    static NeverDestroyed<World> instance;
+    return *instance;
 }
 
 uint32_t message_time() {

@@ -1,4 +1,5 @@
 #include "platform/mouse.h"
+#include "entry/never_destroyed.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,8 +21,8 @@ struct Mouse {
 };
 
 Mouse& mouse() {
-    static Mouse m;
-    return m;
+    static NeverDestroyed<Mouse> m;
+    return *m;
 }
 
 struct ButtonMessages {

@@ -1,6 +1,7 @@
 // Records every notice and alert, writes each notice to standard error, then hands it to the
 // backend that shows and plays it.
 #include "platform/notice.h"
+#include "entry/never_destroyed.h"
 
 #include <cstdio>
 #include <mutex>
@@ -18,8 +19,8 @@ struct NoticeLog {
 };
 
 NoticeLog& notice_log() {
-    static NoticeLog log;
-    return log;
+    static NeverDestroyed<NoticeLog> log;
+    return *log;
 }
 
 // The notice as one line of standard error, so that a program without a display (or whose

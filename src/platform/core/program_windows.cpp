@@ -1,4 +1,5 @@
 #include "platform/program_windows.h"
+#include "entry/never_destroyed.h"
 
 #include <map>
 #include <mutex>
@@ -19,8 +20,8 @@ struct ProgramProcedures {
 };
 
 ProgramProcedures& program_procedures() {
-    static ProgramProcedures table;
-    return table;
+    static NeverDestroyed<ProgramProcedures> table;
+    return *table;
 }
 
 // The creation message arrives before create_window has returned the new window's handle.

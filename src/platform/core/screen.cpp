@@ -66,7 +66,7 @@ bool simulated_retrace() {
     return in_vertical_retrace_at(now - epoch);
 }
 
-bool in_vertical_retrace() {
+bool retrace_in_progress() {
     return active_backend().vertical_retrace() == Retrace::in_retrace;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "entry/never_destroyed.h"
 #include "platform/constants.h"
 #include "platform/headless/dialog_script.h"
 #include "platform/headless/headless.h"
@@ -39,8 +40,8 @@ struct Script {
 };
 
 Script& script() {
-    static Script s;
-    return s;
+    static NeverDestroyed<Script> s;
+    return *s;
 }
 
 void click(std::deque<Step>& steps, int button) {

@@ -3,6 +3,7 @@
 // Nobody could answer a notice either: it is acknowledged at once. Sounds are recorded with
 // their length and the time they were played, and return at once; dialogs are answered from the
 // tests' script (dialog_script.cpp).
+#include "entry/never_destroyed.h"
 #include "platform/headless/dialog_script.h"
 #include "platform/headless/headless.h"
 
@@ -26,8 +27,8 @@ struct Sounds {
 };
 
 Sounds& sounds() {
-    static Sounds s;
-    return s;
+    static NeverDestroyed<Sounds> s;
+    return *s;
 }
 
 SoundResult record(const std::string& name, size_t samples, uint32_t rate) {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "entry/never_destroyed.h"
 #include "platform/notice.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -25,8 +26,8 @@ struct AlertDevice {
 };
 
 AlertDevice& alert_device() {
-    static AlertDevice d;
-    return d;
+    static NeverDestroyed<AlertDevice> d;
+    return *d;
 }
 
 // Opened once and kept: a sound is queued and plays while the caller goes on, as the system's
