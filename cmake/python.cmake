@@ -1,7 +1,8 @@
 # The Python package (python/ocutrax): installed into the Python interpreter's site-packages
-# under the install prefix. The package finds the library through _location.py, written here
-# with the library's place relative to the package, so an installed tree keeps working when it is
-# moved whole.
+# under the install prefix, with the console script ocutrax-data-convert in bin/. The package
+# finds the library through _location.py, written here with the library's place relative to the
+# package, and the script finds the package relative to itself, so an installed tree keeps
+# working when it is moved whole.
 set(OCUTRAX_PYTHON /usr/bin/python3 CACHE FILEPATH "The Python interpreter of the package")
 if(NOT EXISTS ${OCUTRAX_PYTHON})
     message(WARNING "No ${OCUTRAX_PYTHON}: the Python package is neither installed nor tested")
@@ -32,10 +33,18 @@ function(ocutrax_prefixed out dir)
 endfunction()
 ocutrax_prefixed(python_package ${OCUTRAX_PYTHON_DIR}/ocutrax)
 ocutrax_prefixed(python_libdir ${CMAKE_INSTALL_LIBDIR})
+ocutrax_prefixed(python_bindir ${CMAKE_INSTALL_BINDIR})
+ocutrax_prefixed(python_site ${OCUTRAX_PYTHON_DIR})
 file(RELATIVE_PATH OCUTRAX_PYTHON_LIBRARY ${python_package}
      ${python_libdir}/libocutrax.so.${PROJECT_VERSION_MAJOR})
+file(RELATIVE_PATH OCUTRAX_PYTHON_SITE_FROM_BIN ${python_bindir} ${python_site})
 configure_file(python/_location.py.in ${PROJECT_BINARY_DIR}/python/_location.py @ONLY)
+configure_file(python/ocutrax-data-convert.in ${PROJECT_BINARY_DIR}/python/ocutrax-data-convert
+               @ONLY)
 
 install(DIRECTORY python/ocutrax DESTINATION ${OCUTRAX_PYTHON_DIR}
     FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 install(FILES ${PROJECT_BINARY_DIR}/python/_location.py DESTINATION ${OCUTRAX_PYTHON_DIR}/ocutrax)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/python/ocutrax-data-convert
+    DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/data-file-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
