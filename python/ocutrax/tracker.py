@@ -83,7 +83,10 @@ class Tracker:
     # ---- Connecting ----------------------------------------------------------------------------
 
     def connect(self):
-        """Opens the link system and connects (or enters dummy mode). Returns self."""
+        """Opens the link system and connects (or enters dummy mode). Returns self; does nothing
+        more when this Tracker is open already."""
+        if self._open:
+            return self
         c = capi.library()
         with Tracker._open_lock:
             if Tracker._open_tracker is not None:

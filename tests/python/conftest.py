@@ -80,6 +80,12 @@ class SimulatorProcess:
         self.process.stdin.flush()
         return self._wait_for(lambda _: True, f"no answer to {line!r}")
 
+    def printed_until(self, text, timeout=5.0):
+        """The lines it printed (its packet log with --log -) up to the first that holds text."""
+        lines = []
+        self._wait_for(lambda line: lines.append(line) or text in line, f"no {text!r}", timeout)
+        return lines
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
