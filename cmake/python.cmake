@@ -47,4 +47,6 @@ install(DIRECTORY python/ocutrax DESTINATION ${OCUTRAX_PYTHON_DIR}
 install(FILES ${PROJECT_BINARY_DIR}/python/_location.py DESTINATION ${OCUTRAX_PYTHON_DIR}/ocutrax)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/python/ocutrax-data-convert
     DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/data-file-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/data-file-format.md docs/python.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY examples/python DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+    FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
