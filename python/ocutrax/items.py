@@ -214,7 +214,8 @@ def item_from_buffer(item_type, buffer):
         return Event.from_record(float_event_record.from_buffer_copy(buffer))
     if item_type == k.MESSAGE_EVENT:
         m = message_record.from_buffer_copy(buffer)
-        text = ctypes.string_at(ctypes.addressof(m) + message_record.text.offset, min(m.length, 255))
+        start = ctypes.addressof(m) + message_record.text.offset
+        text = ctypes.string_at(start, min(m.length, 255))
         return MessageEvent(m.time, text.decode("utf-8", "replace"))
     if item_type in (k.BUTTON_EVENT, k.INPUT_EVENT, k.LOST_DATA_EVENT):
         v = value_event_record.from_buffer_copy(buffer)

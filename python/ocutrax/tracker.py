@@ -50,7 +50,8 @@ def _no_tracker(code):
 class Tracker:
     """The link to the tracker, or dummy mode without one.
 
-    address     the tracker's address ("100.1.1.1"); None for the library's default
+    address     the tracker's address ("100.1.1.1"); None for the one set last (the library's
+                default, 127.0.0.2, where the simulated tracker listens, unless set before)
     dummy       run without a tracker from the start
     dummy_if_absent
                 run without a tracker when none answers within the library's 2 s (a tracker
@@ -73,7 +74,8 @@ class Tracker:
         link_options=None,
     ):
         self.address = address
-        self.dummy = bool(dummy)
+        self._dummy_asked = bool(dummy)
+        self.dummy = self._dummy_asked  # also True after a fallback, while connected
         self.dummy_if_absent = dummy_if_absent
         self.queue_size = queue_size
         self.link_options = link_options
@@ -90,7 +92,9 @@ class Tracker:
         c = capi.library()
         with Tracker._open_lock:
             if Tracker._open_tracker is not None:
-                raise RuntimeError("a Tracker is already open: the library has one link per process")
+                raise RuntimeError(
+                    "a Tracker is already open: the library has one link per process"
+                )
             Tracker._open_tracker = self
         try:
             self._connect(c)
@@ -103,6 +107,7 @@ class Tracker:
         return self
 
     def _connect(self, c):
+        self.dummy = self._dummy_asked
         if not 1000 <= self.queue_size <= 60000:
             raise ValueError("queue_size must be 1000 to 60000 bytes")
         if self.address is not None:
@@ -283,7 +288,9 @@ class Tracker:
         """Stops any recording and returns the tracker to idle."""
         result = self._lib().set_offline_mode()
         if result == 0:
-            raise OcutraxError(k.NO_RESULT, "set offline mode", "the tracker is not idle after 500 ms")
+            raise OcutraxError(
+                k.NO_RESULT, "set offline mode", "the tracker is not idle after 500 ms"
+            )
         if result != 1:
             raise OcutraxError(result, "set offline mode")
 
@@ -421,9 +428,9 @@ class Recording:
 
     def wait(self, timeout_ms, samples=True, events=True):
         """Waits up to timeout_ms for data of the kinds asked for; True when some is queued."""
-        wanted = {k.SAMPLE_TYPE} if samples and not events else None
-        if any(wanted is None or t in wanted for t, _ in self._kept) and (samples or events):
-            return True
+        for item_type, _ in self._kept:
+            if (samples if item_type == k.SAMPLE_TYPE else events):
+                return True
         result = self.tracker._lib().ocutrax_wait_for_data(
             int(timeout_ms), 1 if samples else 0, 1 if events else 0
         )

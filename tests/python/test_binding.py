@@ -22,11 +22,9 @@ def compile_c(tmp_path, source, run=True):
     path.write_text(source)
     program = tmp_path / "check"
     flags = ["-std=gnu11", "-Wall", "-Werror", f"-I{SOURCE / 'include'}"]
-    command = [CC, *flags, str(path), "-o", str(program)] if run else [CC, *flags, "-fsyntax-only", str(path)]
-    result = subprocess.run(command, capture_output=True, text=True)
-    if result.returncode != 0:
-        return result
-    if not run:
+    output = ["-o", str(program)] if run else ["-fsyntax-only"]
+    result = subprocess.run([CC, *flags, str(path), *output], capture_output=True, text=True)
+    if result.returncode != 0 or not run:
         return result
     return subprocess.run([str(program)], capture_output=True, text=True, check=True)
 
@@ -73,10 +71,10 @@ def layout_program():
             member = f"(({name}*)0)->{designator}"
             element = c_type._type_ if issubclass(c_type, ctypes.Array) else c_type
             value = f"{member}[0]" if issubclass(c_type, ctypes.Array) else member
-            kind = "SIGNED(%s), FLOATING(%s)" % (value, value) if numeric_kind(element) else "-1, -1"
+            kind = f"SIGNED({value}), FLOATING({value})" if numeric_kind(element) else "-1, -1"
             lines.append(
-                f'    printf("{name} {designator} %zu %zu %d %d\\n", offsetof({name}, {designator}),'
-                f" sizeof({member}), {kind});"
+                f'    printf("{name} {designator} %zu %zu %d %d\\n",'
+                f" offsetof({name}, {designator}), sizeof({member}), {kind});"
             )
     lines += ["    return 0;", "}"]
     return "\n".join(lines)
@@ -84,10 +82,11 @@ def layout_program():
 
 def test_every_record_of_the_header_has_a_structure():
     in_header = set(re.findall(r"typedef struct (\w+) \{", header_without_comments()))
-    assert in_header == set(records.RECORDS), (
+    in_python = set(records.RECORDS)
+    assert in_header == in_python, (
         "records of include/ocutrax/ocutrax.h without a ctypes structure in "
-        f"python/ocutrax/records.py (add each, and to RECORDS): {sorted(in_header - set(records.RECORDS))}; "
-        f"structures for no record of the header: {sorted(set(records.RECORDS) - in_header)}"
+        f"python/ocutrax/records.py (add each, and to RECORDS): {sorted(in_header - in_python)}; "
+        f"structures for no record of the header: {sorted(in_python - in_header)}"
     )
 
 
@@ -117,14 +116,16 @@ def test_records_have_the_headers_sizes_offsets_and_field_types(tmp_path):
 
 def test_constants_have_the_headers_values(tmp_path):
     names = [n for n in dir(constants) if n.isupper() and not n.startswith("MODE_")]
-    body = "\n".join(
-        f'    printf("{n} %.17g\\n", (double)(OCUTRAX_{n}));' for n in names
+    lines = ["#include <ocutrax/ocutrax.h>", "#include <stdio.h>", "int main(void) {"]
+    lines += [f'    printf("{n} %.17g\\n", (double)(OCUTRAX_{n}));' for n in names]
+    lines += ["    return 0;", "}"]
+    result = compile_c(tmp_path, "\n".join(lines))
+    assert result.returncode == 0, (
+        "a constant of python/ocutrax/constants.py is not in the header:\n" + result.stderr
     )
-    source = f"#include <ocutrax/ocutrax.h>\n#include <stdio.h>\nint main(void) {{\n{body}\n    return 0;\n}}\n"
-    result = compile_c(tmp_path, source)
-    assert result.returncode == 0, "a constant of python/ocutrax/constants.py is not in the header:\n" + result.stderr
-    values = dict(line.split() for line in result.stdout.splitlines())
-    wrong = {n: (float(values[n]), getattr(constants, n)) for n in names if float(values[n]) != getattr(constants, n)}
+    values = {n: float(v) for n, v in (line.split() for line in result.stdout.splitlines())}
+    python = {n: getattr(constants, n) for n in names}
+    wrong = {n: (values[n], python[n]) for n in names if values[n] != python[n]}
     assert not wrong, f"constants differ from the header (C, Python): {wrong}"
 
 
@@ -147,9 +148,8 @@ def exported_functions():
 
 def header_declaration(name):
     """The header's declaration of a function as a FUNCTIONS entry, for the failure message."""
-    match = re.search(
-        rf"OCUTRAX_API\s+([^;(){{}}#]*?)\b{re.escape(name)}\s*\(([^)]*)\)", header_without_comments()
-    )
+    pattern = rf"OCUTRAX_API\s+([^;(){{}}#]*?)\b{re.escape(name)}\s*\(([^)]*)\)"
+    match = re.search(pattern, header_without_comments())
     if match is None:
         return f'"{name}": "RESULT (ARGUMENT TYPES)",'
     result = " ".join(match.group(1).split()).replace(" *", "*")

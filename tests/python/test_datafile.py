@@ -104,7 +104,8 @@ def test_a_hand_written_file_with_every_record(tmp_path):
     saccade = data.events[data.events["type"] == "ESACC"][0]
     assert (saccade["end_y"], saccade["amplitude"], saccade["peak_velocity"]) == (-20.5, 13.37, 512)
     button = data.events[data.events["type"] == "BUTTON"][0]
-    assert (button["time"], button["button"], button["pressed"], button["buttons"]) == (1350, 3, 1, 4)
+    fields = ("time", "button", "pressed", "buttons")
+    assert tuple(button[f] for f in fields) == (1350, 3, 1, 4)
     assert math.isnan(button["eye"])
     assert data.events[data.events["type"] == "INPUT"][0]["input"] == 255
     assert data.recordings.tolist() == [(1010.0, 1400.0, 1000.0, "0", 1, 1, 0, 0)]
@@ -128,7 +129,7 @@ def replaced(index, line):
 BAD = [
     (["OCUTRAX DATA FILE"] + GOOD[1:], 1, "not an Ocutrax data file"),
     ([], 1, "empty file"),
-    (replaced(7, "SMP\t1010\t100.0\t200.5\t1100\t.\t."), 8, "SMP has 6 fields after its keyword, expected 7"),
+    (replaced(7, "SMP\t1010\t100.0\t200.5\t1100\t.\t."), 8, "SMP has 6 fields after its keyword"),
     (replaced(7, "SMP\t1010\t100.0\t200.5\t1100\t.\t.\t0\t9"), 8, "SMP has 8 fields"),
     (replaced(7, "SMP\t1010\t100.0\tabc\t1100\t.\t.\t0"), 8, "field 3 (y0) is 'abc'"),
     (replaced(7, "SMP\t1010\tnan\t200.5\t1100\t.\t.\t0"), 8, "field 2 (x0) is 'nan'"),

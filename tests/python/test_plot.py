@@ -28,7 +28,9 @@ def test_fixations_and_saccades_over_the_stimulus(tmp_path):
     background = tmp_path / "stimulus.png"
     Image.new("RGB", (400, 300), WHITE).save(background)
     out = tmp_path / "gaze.png"
-    result = run_python("-m", "ocutrax.plot", str(data), "--background", str(background), "-o", str(out))
+    result = run_python(
+        "-m", "ocutrax.plot", str(data), "--background", str(background), "-o", str(out)
+    )
     assert result.returncode == 0, result.stderr
     assert "2 fixations and 1 saccades of eye 0" in result.stdout
     with Image.open(out) as picture:

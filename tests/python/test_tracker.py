@@ -191,6 +191,7 @@ def test_samples_as_an_array_and_the_rest_as_named_records(start_simulator):
 def test_reads_give_every_item_in_order(tracker):
     tracker.command("sample_rate = 250")
     with tracker.recording() as recording:
+        assert recording.wait(1000, samples=True, events=False)
         time.sleep(0.6)
     items = recording.read()  # the queue is still there after the recording
     kinds = {type(i) for i in items}
