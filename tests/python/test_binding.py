@@ -209,8 +209,12 @@ def test_loaded_library_has_every_declared_function():
     lib = capi.library()
     assert lib.ocutrax_result_text(-201) == b"connection attempt timed out"
     assert lib.ocutrax_data_status.restype._type_ is records.data_status_record
-    # A variadic call passes the arguments beyond its fixed ones: the library formats the two
-    # texts into one of 250 characters, too long for a message (with the link closed, a short
-    # one fails to be sent instead).
-    assert lib.eyemsg_printf(b"%s%s", b"x" * 150, b"y" * 100) == constants.TEXT_TOO_LONG
-    assert lib.eyemsg_printf(b"%s", b"x" * 150) == 10038
+    # A variadic call passes the arguments beyond its fixed ones: with the link system open (no
+    # connection needed for a message) the library formats the two texts into one of 250
+    # characters, too long for a message, while one text alone fits and is sent.
+    assert lib.open_ocutrax_system(0, None) == -1  # all 16 bits set: opened
+    try:
+        assert lib.eyemsg_printf(b"%s%s", b"x" * 150, b"y" * 100) == constants.TEXT_TOO_LONG
+        assert lib.eyemsg_printf(b"%s", b"x" * 150) == 0
+    finally:
+        lib.close_ocutrax_system()

@@ -196,8 +196,6 @@ def test_convert_writes_the_four_tables(binocular_file, tmp_path):
         assert rows[0] == list(array.dtype.names)
         assert len(rows) == len(array) + 1
     samples = read_tsv(f"{copy}.samples.tsv")
-    closed = next(r for r in samples[1:] if r[3] == "0")
-    assert closed[1:3] == ["", ""]  # a missing position is an empty cell
     first = samples[1]
     assert float(first[1]) == data.samples["x0"][0] and int(first[0]) == data.samples["time"][0]
     messages = read_tsv(f"{copy}.messages.tsv")
@@ -205,6 +203,16 @@ def test_convert_writes_the_four_tables(binocular_file, tmp_path):
     events = read_tsv(f"{copy}.events.tsv")
     fixation = next(r for r in events if r[0] == "EFIX")
     assert fixation[14:] == ["", "", "", "", ""]
+
+
+def test_convert_writes_a_missing_position_as_an_empty_cell(tmp_path):
+    # The hand-written file has a sample with the eye closed, whatever the simulated eye did.
+    good = write(tmp_path, GOOD, name="good.trk")
+    result = run_python("-m", "ocutrax.convert", str(good))
+    assert result.returncode == 0, result.stderr
+    samples = read_tsv(f"{good}.samples.tsv")
+    closed = next(r for r in samples[1:] if r[3] == "0")
+    assert closed[1:3] == ["", ""]
 
 
 def test_convert_refuses_a_bad_file_and_writes_nothing_for_it(tmp_path):
