@@ -20,7 +20,6 @@ namespace {
 // eyecmd_printf formats into a buffer of this size; anything longer than a command may be is
 // refused by the length check, so cutting the formatted text there loses nothing.
 constexpr size_t command_format_buffer = 232;
-constexpr uint32_t printf_timeout_ms = 1000;
 
 }  // namespace
 

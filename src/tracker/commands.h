@@ -15,5 +15,7 @@ int16_t send_command(const char* text);
 int16_t command_result();
 // Sends and polls the result for up to timeout_ms: the result, or 1000 when none came in time.
 int16_t timed_command(uint32_t timeout_ms, const char* text);
+// How long eyecmd_printf waits for the result of the command it formats.
+constexpr uint32_t printf_timeout_ms = 1000;
 
 }  // namespace ocutrax::tracker

@@ -1,5 +1,7 @@
 // Messages: lines of text sent to the tracker (or any node) without an answer, and the text of
 // the tracker's last command reply.
+#include "tracker/messages.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +62,8 @@ int16_t node_send_message(const node_address* node, const char* text) {
     return message_to(*node, text);
 }
 
+}  // namespace
+
 int16_t last_message(char* buffer) {
     if (const auto r = link::check_frame(link::Frame{}.dummy(0).closed(0))) {
         return *r;
@@ -74,8 +78,6 @@ int16_t last_message(char* buffer) {
     buffer[n] = '\0';
     return static_cast<int16_t>(n);
 }
-
-}  // namespace
 
 }  // namespace ocutrax::tracker
 
