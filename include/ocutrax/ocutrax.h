@@ -745,6 +745,75 @@ OCUTRAX_API ocutrax_dc get_window_dc(void);
 /* 0 while the environment is open, else -2; the context stays until close_expt_graphics. */
 OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
 
+/* ==== File names, bitmaps and backdrops ===================================================== */
+
+/* Paths use '/' as the separator; a backslash in a name or directory is taken as '/', and a name
+ * that begins with '/' is a full path. Names, directories and paths handed in have at most 259
+ * characters; one that is longer is refused, never cut. */
+#define OCUTRAX_MAX_PATH 260
+#define OCUTRAX_MAX_JOINED_PATH 300
+
+/* Joins a file name to a directory (NULL or empty: the current directory) into out, which holds
+ * OCUTRAX_MAX_JOINED_PATH bytes. out is empty when the name is NULL or empty, or when the name,
+ * the directory or the joined path (at most 299 characters) does not fit. */
+OCUTRAX_API void splice_fname(const char* name, const char* directory, char* out);
+/* 1 the file or directory exists and may be written, 0 it does not exist, -1 any other outcome
+ * (it exists but is read-only, a part of the path is not a directory, the path is too long). */
+OCUTRAX_API int32_t file_exists(const char* path);
+/* Makes the directories that a path needs: the path's own directory part when is_directory is
+ * 0, else the whole path. Backslashes in path are changed to '/' in place; create has no effect.
+ * 1 made, 0 it existed already, -1 not made. The last name of a directory path is made only
+ * when its parent exists or the path ends with '/'. */
+OCUTRAX_API int32_t create_path(char* path, int16_t create, int16_t is_directory);
+
+/* save_options of bitmap_save and bitmap_save_and_backdrop. */
+#define OCUTRAX_SAVE_KEEP_EXISTING 0x0001 /* do not replace an existing file */
+#define OCUTRAX_SAVE_MAKE_PATH 0x0002     /* make missing directories (they are made anyway) */
+
+/* transfer_options of the backdrop calls (only the low 16 bits count). Bits 0-1 choose how the
+ * picture is scaled down to the tracker's size: by the mean, the minimum or the maximum of each
+ * block of source pixels, or not at all (the bottom-left part is sent). */
+#define OCUTRAX_BACKDROP_MEAN 0x0000
+#define OCUTRAX_BACKDROP_MINIMUM 0x0001
+#define OCUTRAX_BACKDROP_MAXIMUM 0x0002
+#define OCUTRAX_BACKDROP_NO_SCALING 0x0003
+#define OCUTRAX_BACKDROP_STRETCH_CONTRAST 0x0004 /* darkest and brightest become 0 and 255 */
+#define OCUTRAX_BACKDROP_COARSE_DITHER 0x0008    /* errors under two level steps are dropped */
+#define OCUTRAX_BACKDROP_GREY 0x0010
+#define OCUTRAX_BACKDROP_TRANSFER 0x0100 /* set by the backdrop calls themselves */
+
+/* The bitmap calls take a bitmap of 8, 16 (5-5-5), 24 or 32 bits per pixel and a region of it
+ * (x, y from its top-left corner; a width or height of 0: all of the bitmap from (x, y) to its
+ * right and bottom edges; a region is clipped at those edges). Files are written as BMP, PNG, TIFF
+ * or JPEG by the name's extension (.bmp, .png, .tif, .jp..., all in lower or all in upper case;
+ * 8-bit bitmaps become 24-bit JPEGs). Results: 0 done; -1 the bitmap could not be captured or the
+ * file not written (a name with none of these extensions, a name that does not fit); -2 the
+ * backdrop was refused by the tracker or its transfer failed. A file that exists with
+ * OCUTRAX_SAVE_KEEP_EXISTING, or whose directory cannot be made, is silently not written. */
+OCUTRAX_API int32_t bitmap_save(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                int16_t height, const char* name, const char* directory,
+                                int16_t save_options);
+/* Sends the region to the tracker as the backdrop of its operator screen, placed at
+ * (backdrop_x, backdrop_y) of the tracker's display. Returns when the transfer has ended. */
+OCUTRAX_API int32_t bitmap_to_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                       int16_t height, int16_t backdrop_x, int16_t backdrop_y,
+                                       uint32_t transfer_options);
+/* Both: the file is written (when it may be) even when the tracker refuses the backdrop. */
+OCUTRAX_API int32_t bitmap_save_and_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y,
+                                             int16_t width, int16_t height, const char* name,
+                                             const char* directory, int16_t save_options,
+                                             int16_t backdrop_x, int16_t backdrop_y,
+                                             uint32_t transfer_options);
+
+/* Sends one bitmap packet of at most 512 data bytes to the tracker: 0 sent (also in dummy mode
+ * or at quiet level 2 or more), -100 not connected, -1 more than 512 bytes, or the send's
+ * error. */
+OCUTRAX_API int16_t ocutrax_bitmap_packet(const void* data, uint16_t length,
+                                          uint16_t packet_number);
+/* The sum of the tracker's bitmap acknowledgements since the last call (modulo 2^16); the sum
+ * starts again from 0. */
+OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
