@@ -12,9 +12,9 @@
 #include "image_reader.h"
 #include "ocutrax/ocutrax.h"
 
-using bitmaps_test::read_image;
 using bitmaps_test::Rgb;
 using bitmaps_test::TestBitmap;
+using ocutrax_test::read_image;
 namespace bm = ocutrax::bitmaps;
 
 namespace {

@@ -1,4 +1,4 @@
-// Reads an image file back with Python's Pillow (tests/bitmaps/read_image.py), a reader that
+// Reads an image file back with Python's Pillow (tests/support/read_image.py), a reader that
 // shares nothing with the library's writer.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bitmaps_test {
+namespace ocutrax_test {
 
 struct ImageFile {
     std::string format;  // "BMP", "PNG", "TIFF", "JPEG"
@@ -24,4 +24,4 @@ struct ImageFile {
 // Nothing when the file cannot be read as an image.
 std::optional<ImageFile> read_image(const std::string& path);
 
-}  // namespace bitmaps_test
+}  // namespace ocutrax_test

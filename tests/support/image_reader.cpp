@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace bitmaps_test {
+namespace ocutrax_test {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::optional<ImageFile> read_image(const std::string& path) {
     return image;
 }
 
-}  // namespace bitmaps_test
+}  // namespace ocutrax_test
