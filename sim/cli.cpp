@@ -149,6 +149,28 @@ bool fault_kind(const std::string& name, DataFault* fault) {
     return true;
 }
 
+std::string backdrop_console(Simulator& sim, const std::vector<std::string>& w) {
+    if (w.size() == 1) {
+        const BackdropStatus s = sim.backdrop_status();
+        std::string line = s.active ? "a backdrop is arriving" : "no backdrop transfer runs";
+        if (!s.outcome.empty()) {
+            line += "; the last " + s.outcome;
+        }
+        return line + "; " + std::to_string(s.resend_requests) + " resend requests, " +
+               std::to_string(s.lost) + " packets lost";
+    }
+    if (w.size() == 3 && lower(w[1]) == "save") {
+        std::string error;
+        return sim.save_backdrop(w[2], &error) ? "backdrop saved in " + w[2] : error;
+    }
+    unsigned long percent = 0;
+    if (w.size() == 3 && lower(w[1]) == "loss" && whole_number(w[2], 100, &percent)) {
+        sim.set_backdrop_loss_percent(static_cast<unsigned>(percent));
+        return "backdrop loss " + w[2] + " %";
+    }
+    return "backdrop, backdrop save FILE, or backdrop loss PERCENT (0 to 100)";
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -229,6 +251,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                 return out;
             }
             o.loss_percent = static_cast<unsigned>(n);
+        } else if (a == "--backdrop-loss-percent") {
+            if (!number(100, &n)) {
+                return out;
+            }
+            o.backdrop.loss_percent = static_cast<unsigned>(n);
+        } else if (a == "--backdrop-png") {
+            if (!value(&o.backdrop.png_path)) {
+                return out;
+            }
         } else if (a == "--clock-start-ms") {
             if (!number(0xFFFFFFFFul, &n)) {
                 return out;
@@ -369,6 +400,10 @@ OPTIONS
   --button-schedule MS[:N]
                           while recording, press button N (1) every MS ms, release it half a
                           period later
+  --backdrop-png FILE     save each backdrop that arrives whole as a PNG picture in FILE
+  --backdrop-loss-percent N
+                          lose each bitmap packet on its way in with a chance of N % (a fixed
+                          seed), so that the tracker asks for it again
   --data-fault KIND:PERCENT[:SEED]
                           drop, duplicate or reorder PERCENT % of the data packets, chosen by a
                           generator of SEED (1), so runs repeat
@@ -476,6 +511,21 @@ RECORDING
   Sample groups (link_sample_data): raw, ref, gaze, resolution, pupil, status, input, buttons
   (the default), extra, skip.
 
+BACKDROPS
+  start_bitmap_transfer G X Y W H announces a backdrop: a picture of W x H display pixels (grey
+  when G is 1) for the operator's screen, placed at X Y of the display. The operator's screen
+  (640 x 480) shows the display (display_coords) scaled to fit, so the answer (the command's
+  reply text) is "W' H' T F L 0": the region at that scale (at most 1200 pixels a side), the
+  rows of it above and below the display (left out), and the levels per channel, 5 in colour
+  (125 colours) and 32 in grey. Credits follow in acknowledgements (reply subtype 50, value A):
+  16 at once, then one for each bitmap packet (type 6) that arrives. When one is missing it
+  asks for the packets again from the first missing one (value -N) and sends nothing else
+  until that packet comes (the display computer adds up what it has not read), then gives back
+  the credits of those lost or set aside meanwhile. It asks again when the display computer is
+  shown to be past the packet, gives a credit after 50 ms without packets, and gives up after
+  2 s. When every byte of the code has arrived it reads the picture back (levels to colours)
+  and keeps it; stop_bitmap_transfer ends a transfer without one.
+
 PLAYBACK
   start_playback plays the last recording back (mode 9, header byte 18 bit 0x02 set in every
   packet meanwhile): its samples (when it recorded them to the file or the link) and events
@@ -527,6 +577,11 @@ OPERATOR CONSOLE (lines on standard input)
   busy on|off, silent on|off
                   the faults of --busy and --silent
   status          mode, connection and the tracker's clock
+  backdrop        how the last backdrop transfer went
+  backdrop save FILE
+                  save the last backdrop that arrived as a PNG picture
+  backdrop loss PERCENT
+                  the bitmap packet loss of --backdrop-loss-percent
   Each line is answered with one line. The end of standard input leaves the tracker running.
 )MAN";
 }
@@ -608,9 +663,12 @@ std::string console_line(Simulator& sim, const std::string& line) {
                (peer ? "connected to " + *peer : std::string("not connected")) + ", clock " +
                std::to_string(sim.clock_ms()) + " ms";
     }
+    if (verb == "backdrop") {
+        return backdrop_console(sim, w);
+    }
     return "unknown console command (key K, abort, press N, release N, input N, end, "
            "busy on|off, silent on|off, data-fault KIND PERCENT [SEED], data-fault off, sent, "
-           "status)";
+           "status, backdrop [save FILE | loss PERCENT])";
 }
 
 }  // namespace ocutrax_sim

@@ -546,7 +546,8 @@ std::string command_summary() {
                                      then 512-byte blocks as the display computer asks for them
   abort_file_transfer                end a file transfer (idle)
   send_camera_image 0x1T W H         camera images (not simulated yet: code 5)
-  start_bitmap_transfer G X Y W H    backdrop bitmaps (not simulated yet: code 5)
+  start_bitmap_transfer G X Y W H    a backdrop (grey 0|1) at X Y of the display, W x H
+                                     pixels; answered "W H T F L 0" (see BACKDROPS)
   stop_bitmap_transfer               end a bitmap transfer
   display_coords = L T R B           the subject display's coordinates (0 0 1023 767)
   calibration_points = 3|5|9         targets per calibration or validation (9)

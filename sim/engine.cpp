@@ -61,7 +61,7 @@ std::string check_options(const Options& o) {
     if (o.settle_ms > 60000 || o.auto_accept_ms > 60000) {
         return "settling and fixation times are at most 60000 ms";
     }
-    return {};
+    return check_backdrop_settings(o.backdrop);
 }
 
 Engine::Engine(Options options)
@@ -70,7 +70,8 @@ Engine::Engine(Options options)
       settings_(options_.recording),
       data_fault_(options_.data_fault),
       data_fault_percent_(options_.data_fault_percent),
-      data_fault_random_(options_.data_fault_seed) {}
+      data_fault_random_(options_.data_fault_seed),
+      backdrop_(options_.backdrop) {}
 
 Engine::~Engine() {
     stop();
@@ -209,6 +210,9 @@ std::int64_t Engine::poll_timeout_us() {
     for (const Outgoing& p : pending_) {
         consider(p.due_ms);
     }
+    if (const auto due = backdrop_.next_due_ms()) {
+        consider(*due);
+    }
     // Millisecond timers wake at the start of their millisecond; data at its microsecond.
     const std::uint64_t now_micro = now_us();
     std::int64_t wait =
@@ -270,6 +274,7 @@ void Engine::run_timers() {
     while (playback_ && playback_->bursts_due > 0) {
         play_burst();
     }
+    run_backdrop_timer();
 }
 
 // ---- Receiving ----------------------------------------------------------------------------------
@@ -378,6 +383,9 @@ void Engine::handle_datagram(UdpSocket& socket, bool remote, std::span<const std
             handle_message(*parsed.packet);
             return;
         }
+        case packet_type::image:
+            handle_bitmap(bytes, from);
+            return;
         case packet_type::keybutton: {
             const auto parsed = parse_key(bytes);
             if (!parsed.packet) {
@@ -503,6 +511,7 @@ void Engine::disconnect_peer(const sockaddr_in& from) {
 
 void Engine::drop_peer() {
     peer_.reset();
+    backdrop_.stop();
     if (mode_ != Mode::idle || targets_ || recording_) {
         leave_activity(false);
         enter_mode(Mode::idle);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "backdrop.h"
 #include "command_language.h"
 #include "data_file.h"
 #include "data_items.h"
@@ -91,6 +92,10 @@ class Engine {
     void clear_sent();
     void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+    std::optional<BackdropImage> backdrop() const;
+    BackdropStatus backdrop_status() const;
+    bool save_backdrop(const std::string& path, std::string* error) const;
+    void set_backdrop_loss_percent(unsigned percent);
 
   private:
     enum class TargetKind { calibration, validation, drift_correction };
@@ -181,6 +186,11 @@ class Engine {
     void handle_key(const KeyIn& key, const sockaddr_in& from);
     void handle_block_request(const RequestIn& request, const sockaddr_in& from);
     Result start_transfer(const std::string& name);
+    // Backdrops (engine_backdrop.cpp).
+    Result start_backdrop(const Command& command);
+    void handle_bitmap(std::span<const std::uint8_t> bytes, const sockaddr_in& from);
+    void send_bitmap_acks(const std::vector<std::int16_t>& acks);
+    void run_backdrop_timer();
     Result execute(const Command& command);
     Result set_recording_option(const Command& command);
     std::string read_variable(const std::string& name, bool* known);
@@ -328,6 +338,7 @@ class Engine {
     DataFileState data_file_;
     DataFiles files_;
     std::optional<Transfer> transfer_;
+    BackdropReceiver backdrop_;
     // Packets a command makes that must follow its reply (the name block of a transfer).
     std::vector<std::vector<std::uint8_t>> after_reply_;
     std::vector<Outgoing> pending_;

@@ -130,7 +130,7 @@ Engine::Result Engine::execute(const Command& c) {
         case Verb::send_camera_image:
             return {command_unavailable, "camera images are not simulated yet"};
         case Verb::start_bitmap_transfer:
-            return {command_unavailable, "bitmap transfer is not simulated yet"};
+            return start_backdrop(c);
         case Verb::abort_file_transfer:
             if (transfer_) {
                 transfer_.reset();
@@ -138,7 +138,8 @@ Engine::Result Engine::execute(const Command& c) {
             }
             return {};
         case Verb::stop_bitmap_transfer:
-            return {};  // no bitmap transfer runs, so there is nothing to end
+            backdrop_.stop();
+            return {};
         case Verb::display_coords:
             display_ = {
                 static_cast<std::int16_t>(c.numbers[0]), static_cast<std::int16_t>(c.numbers[1]),

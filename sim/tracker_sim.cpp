@@ -152,4 +152,18 @@ std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name
     return engine_->file(name);
 }
 
+std::optional<BackdropImage> Simulator::backdrop() const {
+    return engine_->backdrop();
+}
+BackdropStatus Simulator::backdrop_status() const {
+    return engine_->backdrop_status();
+}
+bool Simulator::save_backdrop(const std::string& path, std::string* error) const {
+    std::string ignored;
+    return engine_->save_backdrop(path, error != nullptr ? error : &ignored);
+}
+void Simulator::set_backdrop_loss_percent(unsigned percent) {
+    engine_->set_backdrop_loss_percent(percent);
+}
+
 }  // namespace ocutrax_sim

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "backdrop.h"
+
 namespace ocutrax_sim {
 
 // The tracker's mode numbers, carried in byte 2 of every packet header.
@@ -129,6 +131,7 @@ struct Options {
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
     std::uint32_t data_fault_seed = 1;
+    BackdropSettings backdrop;    // how backdrops are answered, received and saved
     std::ostream* log = nullptr;  // readable log of every packet received and sent
 };
 
@@ -228,6 +231,14 @@ struct SentCounts {
     std::uint64_t events = 0;
 };
 
+// Where the backdrop transfer stands.
+struct BackdropStatus {
+    bool active = false;  // a transfer is under way
+    std::string outcome;  // how the last one ended ("" while none has)
+    unsigned lost = 0;    // bitmap packets the loss fault took
+    unsigned resend_requests = 0;
+};
+
 class Engine;
 
 class Simulator {
@@ -325,6 +336,17 @@ class Simulator {
     // transfer. A test can store a file of its own making (it becomes the last data file).
     void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+
+    // ---- Backdrops -----------------------------------------------------------------------------
+    // The last backdrop that arrived whole, read back as the operator's screen shows it.
+    std::optional<BackdropImage> backdrop() const;
+    BackdropStatus backdrop_status() const;
+    // Writes the last backdrop as a PNG: false, with the reason in *error, when there is none
+    // or the file cannot be written.
+    bool save_backdrop(const std::string& path, std::string* error = nullptr) const;
+    // From now on each bitmap packet is lost on its way in with this chance (0 to 100 %), so
+    // that the tracker asks for it again. The losses follow a fixed seed, so a run repeats.
+    void set_backdrop_loss_percent(unsigned percent);
 
   private:
     std::unique_ptr<Engine> engine_;
