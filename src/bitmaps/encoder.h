@@ -54,10 +54,14 @@ int32_t largest_block(int32_t source, int32_t outputs);
 // pixel covers fewer than 256 source pixels in each direction.
 bool fits_encoder(const Picture& picture, const BackdropReply& reply, uint32_t options);
 
-// The steps, in the order encode_bitmap runs them.
+// The steps, in the order encode_bitmap runs them. make_grey puts the grey of each pixel into
+// its channel 0 (encode_bitmap uses it where no scaling is done; scaling makes grey itself).
 void make_grey(Picture& picture);
 void make_resample_counts(int32_t source, int32_t outputs,
                           std::array<uint8_t, max_backdrop_side>& counts);
+// Scales the picture down to width x height by the method of transfer_option::method_mask
+// (3: nothing to do). With grey, channel 0 of the output is made from the grey of each source
+// pixel, (3 blue + 8 green + 5 red) / 16, and the other channels are left as they were.
 void resample_bitmap(EncoderTables& tables, Picture& picture, int32_t width, int32_t height,
                      int method, bool grey);
 void find_value_range(const Picture& picture, int32_t width, int32_t height, bool grey, int& lo,
@@ -67,6 +71,8 @@ void make_tone_tables(EncoderTables& tables, int lo, int hi, int levels, double 
 // Dithers one channel of one row of `width` pixels; `channel` points at pixel 0's byte of that
 // channel, and pixels are three bytes apart.
 void dither_row(EncoderTables& tables, uint8_t* channel, int32_t width);
+// Channels 0, 1 and 2 of one row, as three dither_row calls one after the other would.
+void dither_colour_row(EncoderTables& tables, uint8_t* row, int32_t width);
 
 // Packers. `row` is a row of levels; the bit plane packers write one plane of it (bit 1 where
 // level & mask is non-zero) of (width + 7) / 8 bytes into out, most significant bit first.

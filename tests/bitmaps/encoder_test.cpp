@@ -139,6 +139,29 @@ TEST(Dither, TheErrorRowIsSharedAcrossChannels) {
     EXPECT_EQ(row[1], 1);
 }
 
+TEST(Dither, AllThreeChannelsAtOnceMatchOneAfterTheOther) {
+    // Rows of a picture with every kind of error, dithered both ways with the shared error row.
+    for (const int levels : {2, 5}) {
+        bm::EncoderTables a;
+        bm::EncoderTables b;
+        bm::make_tone_tables(a, 20, 230, levels, default_dither, levels == 2 ? 1.25 : 1.0);
+        bm::make_tone_tables(b, 20, 230, levels, default_dither, levels == 2 ? 1.25 : 1.0);
+        std::vector<uint8_t> one(3 * 37);
+        for (int row = 0; row < 6; ++row) {
+            for (size_t i = 0; i < one.size(); ++i) {
+                one[i] = static_cast<uint8_t>((i * 97 + row * 31) % 256);
+            }
+            std::vector<uint8_t> other = one;
+            bm::dither_row(a, one.data(), 37);
+            bm::dither_row(a, one.data() + 1, 37);
+            bm::dither_row(a, one.data() + 2, 37);
+            bm::dither_colour_row(b, other.data(), 37);
+            ASSERT_EQ(one, other) << "levels " << levels << ", row " << row;
+            ASSERT_EQ(a.error_row, b.error_row);
+        }
+    }
+}
+
 std::vector<uint8_t> pixels(const std::vector<std::array<uint8_t, 3>>& bgr) {
     std::vector<uint8_t> out;
     for (const auto& p : bgr) {
