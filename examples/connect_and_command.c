@@ -1,4 +1,4 @@
-/* Connects to the tracker, says hello in its data file, and disconnects.
+/* Connects to the tracker, prints its version, and disconnects: the README's first program.
  * Build: cc connect_and_command.c $(pkg-config --cflags --libs ocutrax) */
 #include <ocutrax/ocutrax.h>
 #include <stdio.h>
@@ -8,9 +8,10 @@ int main(void) {
         fprintf(stderr, "cannot open the link\n");
         return 1;
     }
-    int16_t result = ocutrax_open();
+    int16_t result = ocutrax_open(); /* the tracker at its default address */
     if (result != 0) {
-        fprintf(stderr, "cannot connect to the tracker: %d\n", result);
+        fprintf(stderr, "cannot connect to the tracker: %s (%d)\n", ocutrax_result_text(result),
+                result);
         close_ocutrax_system();
         return 1;
     }

@@ -98,8 +98,16 @@ bool print_next_keybutton(const char* what) {
         std::printf("%s: no button event arrived (code 0x%04X)\n", what, code);
         return false;
     }
-    std::printf("%s: button %u, state %d, at tracker time %u ms; button states 0x%04X\n", what,
-                button, state, time, ocutrax_button_states());
+    // The state is the tracker's event state: 10 pressed, -1 released. The button states word
+    // has bit n-1 set while button n is held (0x0004: button 3).
+    std::printf(
+        "%s: button %u, state %d = %s, at tracker time %u ms; button states 0x%04X (bit n-1 "
+        "set while button n is held)\n",
+        what, button, state,
+        state == 10   ? "pressed"
+        : state == -1 ? "released"
+                      : "?",
+        time, ocutrax_button_states());
     return true;
 }
 
@@ -287,8 +295,14 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     }
     char version[40] = {};
     const int16_t generation = ocutrax_get_tracker_version(version);
-    std::printf("connected in %u ms: tracker version %d, \"%s\"\n", current_time() - connect_start,
-                generation, version);
+    // ocutrax_get_tracker_version tells the tracker's generation: 2 for a tracker of the second
+    // generation or later, whose own version text follows, 1 for a first-generation one.
+    std::printf("connected in %u ms: tracker version %d (%s), \"%s\"\n",
+                current_time() - connect_start, generation,
+                generation == 2   ? "second generation or later; its version text follows"
+                : generation == 1 ? "a first-generation tracker"
+                                  : "no tracker accepted yet",
+                version);
 
     // The tracker's setup menu and back to idle, as an experiment's setup would.
     ocutrax_start_setup();

@@ -8,20 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace ocutrax_sim {
+#include "tracker_sim.h"
 
-// A backdrop as the operator's screen shows it.
-struct BackdropImage {
-    int width = 0;
-    int height = 0;  // the rows sent: the backdrop's height less the rows left out
-    int levels = 0;  // 2, 4, 5 or 32 per channel
-    int x = 0;       // where it was placed on the display
-    int y = 0;
-    std::vector<std::uint8_t> rgb;  // red, green, blue per pixel, top row first
-    const std::uint8_t* pixel(int column, int row) const {
-        return rgb.data() + 3 * (static_cast<std::size_t>(row) * width + column);
-    }
-};
+namespace ocutrax_sim {
 
 // The bytes a backdrop of width x rows takes in the code of `levels`.
 std::size_t backdrop_code_length(int width, int rows, int levels);

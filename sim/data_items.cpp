@@ -10,8 +10,6 @@ namespace ocutrax_sim {
 
 namespace {
 
-constexpr std::int16_t missing = -32768;
-
 namespace tag {
 constexpr std::uint8_t start_time = '!';
 constexpr std::uint8_t end_time = 'A';

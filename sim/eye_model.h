@@ -1,21 +1,43 @@
 // The simulated eyes: what they look at, sample by sample, and the eye-movement events a
 // tracker's parser would find in that stream.
 //
-// The eyes alternate between fixations (a target, a slow drift and a little noise), saccades to a
-// new target along a minimum-jerk path whose duration follows the main sequence (21 ms + 2.2 ms
-// per degree, 20 to 80 ms, so the peak velocity grows with the amplitude: about 430 deg/s for
-// 10 deg) and now and then a blink (100 to 200 ms without gaze, pupil 0). The pupil varies slowly.
-// Everything comes from one seeded generator advanced once per sample, so a seed, a rate and a
-// display give the same samples and events every time, however late the samples are asked for.
+// The eyes move as a subject's do in one of a few tasks (the profiles: free viewing of a scene,
+// reading, visual search, steady fixation). Fixations last an ex-Gaussian time and hold still but
+// for drift (a random walk), microsaccades and coloured measurement noise whose size varies from
+// fixation to fixation; saccades of right-skewed amplitudes follow the main sequence with some
+// scatter, their velocity peaking earlier the longer they last, often ending in a glissade and
+// now and then in an undershoot that a small corrective saccade makes good; blinks of
+// right-skewed length come at the profile's rate, often carrying a gaze shift. The eyes can be
+// told to look at a point on the screen (a calibration target, say), which they do after a
+// saccadic latency and with a landing error, then hold it until told to look freely again.
+// Everything comes from one seeded generator, so a seed, a rate, a display, a profile and the
+// same requests to look at the same samples give the same samples and events every time,
+// however late the samples are asked for. The model's parts live in the eye_model_* files.
 #pragma once
 
 #include <cstdint>
-#include <random>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "targets.h"
 
 namespace ocutrax_sim {
+
+// The task the simulated subject is doing, which sets how the eyes move.
+enum class EyeProfile : std::uint8_t {
+    scene,     // free viewing of a picture (the default)
+    reading,   // silent reading of lines of text
+    search,    // visual search through items on the display
+    fixation,  // steady fixation on one point
+};
+
+inline constexpr EyeProfile eye_profiles[] = {EyeProfile::scene, EyeProfile::reading,
+                                              EyeProfile::search, EyeProfile::fixation};
+const char* eye_profile_name(EyeProfile profile);
+// The profile of this name, in any case; none for another name.
+std::optional<EyeProfile> eye_profile_named(std::string_view name);
 
 struct EyePoint {
     bool valid = false;  // false during a blink or for an eye not recorded
@@ -47,58 +69,32 @@ struct EyeEvent {
 
 class EyeModel {
   public:
-    EyeModel(std::uint32_t seed, unsigned rate, const DisplayRect& display, bool eye0, bool eye1);
+    EyeModel(std::uint32_t seed, unsigned rate, const DisplayRect& display, bool eye0, bool eye1,
+             EyeProfile profile = EyeProfile::scene);
+    ~EyeModel();
+    EyeModel(const EyeModel&) = delete;
+    EyeModel& operator=(const EyeModel&) = delete;
 
     // The next sample, at time_ms, and the events that it starts or that end just before it.
     void next(std::uint32_t time_ms, EyeFrame* frame, std::vector<EyeEvent>* events);
     // What ends with the recording: the phase running then, ended at the last sample.
     void finish(std::vector<EyeEvent>* events);
 
-    double pixels_per_degree() const { return pixels_per_degree_; }
+    // From the next sample on, the subject looks at this point of the display (pixels): after
+    // the profile's saccadic latency (counted in samples from now) a saccade goes there, landing
+    // with a realistic error that a corrective saccade may reduce, and the eyes then hold it
+    // (drift, microsaccades, noise and blinks still move them) until told otherwise. A point
+    // within three quarters of a degree of the gaze needs no saccade. A later call replaces the
+    // point.
+    void look_at(double x, double y);
+    // The profile moves the eyes on its own again; steady fixation holds where it looks.
+    void look_freely();
+
+    double pixels_per_degree() const;
 
   private:
-    enum class Phase { fixation, saccade, blink };
-    struct Accumulator {
-        EyePoint start;
-        EyePoint last;
-        double sum_x = 0, sum_y = 0, sum_pupil = 0;
-        unsigned count = 0;
-        unsigned valid = 0;  // points with a position: the averages are over these
-        double start_velocity = 0, last_velocity = 0, sum_velocity = 0, peak_velocity = 0;
-        std::uint32_t start_time = 0;
-        void add(const EyePoint& p, double velocity, std::uint32_t time);
-        // The mean of the points that have a position; not valid when none has.
-        EyePoint average() const;
-    };
-
-    void begin_phase(Phase phase);
-    void end_phase(std::vector<EyeEvent>* events);
-    void new_target();
-    double uniform(double low, double high);
-    double normal(double sd);
-
-    std::mt19937 random_;
-    unsigned rate_;
-    DisplayRect display_;
-    bool recorded_[2];
-    double pixels_per_degree_;
-    double period_ms_;
-
-    Phase phase_ = Phase::fixation;
-    bool started_ = false;
-    unsigned phase_samples_ = 0;  // samples the phase lasts
-    unsigned phase_index_ = 0;    // samples of it so far
-    double x_ = 0, y_ = 0;        // the eyes' common position
-    double from_x_ = 0, from_y_ = 0, to_x_ = 0, to_y_ = 0;
-    double drift_x_ = 0, drift_y_ = 0;  // pixels per sample during a fixation
-    double pupil_base_ = 1100;
-    double pupil_walk_ = 0;
-    std::uint32_t last_time_ = 0;
-    EyePoint last_[2];
-    Accumulator phase_acc_[2];
-    Accumulator update_acc_[2];
-    unsigned update_samples_ = 0;  // samples per fixation update
-    std::uint64_t samples_made_ = 0;
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace ocutrax_sim

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         std::cout << manual_page();
         return 0;
     }
+    if (command_line.help_markdown) {
+        std::cout << readme_tables();
+        return 0;
+    }
     if (!command_line.error.empty()) {
         std::cerr << "ocutrax-tracker-sim: " << command_line.error << "\n"
                   << "Try ocutrax-tracker-sim --help.\n";

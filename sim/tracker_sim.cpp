@@ -1,6 +1,18 @@
+// The public interface: each call runs under the engine's lock, on the shared tracker or on the
+// feature the call belongs to.
 #include "tracker_sim.h"
 
+#include <algorithm>
+
 #include "engine.h"
+#include "features/backdrop.h"
+#include "features/commands.h"
+#include "features/connection.h"
+#include "features/files.h"
+#include "features/keys.h"
+#include "features/messages.h"
+#include "features/modes.h"
+#include "features/recording.h"
 
 namespace ocutrax_sim {
 
@@ -19,83 +31,106 @@ bool Simulator::running() const {
     return engine_->running();
 }
 
+// ---- Faults and settings --------------------------------------------------------------------
+
 void Simulator::set_silent(bool silent) {
-    engine_->set_silent(silent);
+    engine_->act([&](Tracker& t) { t.options.silent = silent; });
 }
 void Simulator::set_busy(bool busy) {
-    engine_->set_busy(busy);
+    engine_->act([&](Tracker& t) { t.options.busy = busy; });
 }
 void Simulator::set_protocol_version(std::uint8_t version) {
-    engine_->set_protocol_version(version);
+    engine_->act([&](Tracker& t) { t.options.protocol_version = version; });
 }
 void Simulator::set_first_generation(bool first_generation) {
-    engine_->set_first_generation(first_generation);
+    engine_->act([&](Tracker& t) { t.options.first_generation = first_generation; });
 }
 void Simulator::set_settle_ms(std::uint32_t ms) {
-    engine_->set_settle_ms(ms);
+    engine_->act([&](Tracker& t) { t.options.settle_ms = ms; });
 }
 void Simulator::set_auto_accept_ms(std::uint32_t ms) {
-    engine_->set_auto_accept_ms(ms);
+    engine_->act_on<Modes>([&](Modes& m) { m.set_auto_accept_ms(ms); });
 }
 void Simulator::set_reply_delay_ms(std::uint32_t ms) {
-    engine_->set_reply_delay_ms(ms);
+    engine_->act([&](Tracker& t) { t.outbox.set_reply_delay_ms(ms); });
 }
 void Simulator::drop_next_packets(unsigned n) {
-    engine_->drop_next_packets(n);
+    engine_->act([&](Tracker& t) { t.outbox.drop_next(n); });
 }
 void Simulator::set_loss_percent(unsigned percent) {
-    engine_->set_loss_percent(percent);
+    engine_->act([&](Tracker& t) { t.options.loss_percent = std::min(percent, 100u); });
 }
 void Simulator::set_next_calibration_result(std::uint16_t code) {
-    engine_->set_next_calibration_result(code);
+    engine_->act_on<Modes>([&](Modes& m) { m.set_next_result(code); });
 }
 void Simulator::set_status_words(std::uint16_t word14, std::uint16_t word16, std::uint8_t byte19) {
-    engine_->set_status_words(word14, word16, byte19);
+    engine_->act([&](Tracker& t) {
+        HeaderState h;
+        h.word14 = word14;
+        h.word16 = word16;
+        h.byte19 = byte19;
+        t.status_override = h;
+    });
 }
 
 bool Simulator::set_recording_settings(const RecordingSettings& settings) {
-    return engine_->set_recording_settings(settings);
+    return engine_->act_on<Recording>([&](Recording& r) { return r.set_settings(settings); });
 }
 RecordingSettings Simulator::recording_settings() const {
-    return engine_->recording_settings();
+    return engine_->observe_feature<Recording>([](const Recording& r) { return r.settings(); });
 }
 void Simulator::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
-    engine_->set_data_fault(fault, percent, seed);
+    engine_->act([&](Tracker& t) { t.stream.set_fault(fault, percent, seed); });
 }
 void Simulator::set_input(std::uint16_t value) {
-    engine_->set_input(value);
+    engine_->act_on<Keys>([&](Keys& k) { k.set_input(value); });
 }
+
+void Simulator::set_eye_profile(EyeProfile profile) {
+    engine_->act_on<Recording>([&](Recording& r) { r.set_eye_profile(profile); });
+}
+
+// ---- Operator actions -----------------------------------------------------------------------
 
 bool Simulator::end_connection() {
-    return engine_->end_connection();
+    return engine_->act_on<Connection>([](Connection& c) { return c.end_connection(); });
 }
 void Simulator::operator_key(std::uint16_t code) {
-    engine_->operator_key(code);
+    engine_->act_on<Keys>([&](Keys& k) { k.operator_key(code); });
 }
 bool Simulator::operator_abort() {
-    return engine_->operator_abort();
+    return engine_->act_on<Recording>([](Recording& r) { return r.operator_abort(); });
 }
 void Simulator::press_button(std::uint8_t button) {
-    engine_->button(button, true);
+    engine_->act_on<Keys>([&](Keys& k) { k.button(button, true); });
 }
 void Simulator::release_button(std::uint8_t button) {
-    engine_->button(button, false);
+    engine_->act_on<Keys>([&](Keys& k) { k.button(button, false); });
 }
 
+// ---- Observation ----------------------------------------------------------------------------
+
 bool Simulator::connected() const {
-    return engine_->connected();
+    return engine_->observe([](const Tracker& t) { return t.outbox.followers.peer.has_value(); });
 }
 std::optional<std::string> Simulator::peer() const {
-    return engine_->peer();
+    return engine_->observe([](const Tracker& t) -> std::optional<std::string> {
+        if (!t.outbox.followers.peer) {
+            return std::nullopt;
+        }
+        return endpoint_text(*t.outbox.followers.peer);
+    });
 }
 Mode Simulator::mode() const {
-    return engine_->mode();
+    return engine_->observe([](const Tracker& t) { return t.mode.current(); });
 }
 bool Simulator::mode_changing() const {
-    return engine_->mode_changing();
+    return engine_->observe([](const Tracker& t) { return t.mode.changing(); });
 }
 bool Simulator::wait_for_mode(Mode mode, std::chrono::milliseconds timeout) const {
-    return engine_->wait_for_mode(mode, timeout);
+    return engine_->wait(timeout, [mode](const Tracker& t) {
+        return t.mode.current() == mode && !t.mode.changing();
+    });
 }
 std::vector<Received> Simulator::received() const {
     return engine_->received();
@@ -105,65 +140,69 @@ bool Simulator::wait_for_packet(std::uint8_t type, int subtype,
     return engine_->wait_for_packet(type, subtype, timeout);
 }
 std::vector<Message> Simulator::messages() const {
-    return engine_->messages();
+    return engine_->observe_feature<Messages>([](const Messages& m) { return m.received(); });
 }
 std::vector<CommandRecord> Simulator::commands() const {
-    return engine_->commands();
+    return engine_->observe_feature<Commands>([](const Commands& c) { return c.executed(); });
 }
 DataFileState Simulator::data_file() const {
-    return engine_->data_file();
+    return engine_->observe_feature<Files>([](const Files& f) { return f.data_file(); });
 }
 bool Simulator::target_visible() const {
-    return engine_->target_visible();
+    return engine_->observe_feature<Modes>([](const Modes& m) { return m.target_visible(); });
 }
 std::uint32_t Simulator::clock_ms() const {
-    return engine_->clock_ms();
+    return engine_->observe([](const Tracker& t) { return t.clock.time_ms(); });
 }
 std::uint16_t Simulator::button_states() const {
-    return engine_->button_states();
+    return engine_->observe([](const Tracker& t) { return t.buttons; });
 }
 void Simulator::clear_received() {
     engine_->clear_received();
 }
 
 std::vector<SentSample> Simulator::sent_samples() const {
-    return engine_->sent_samples();
+    return engine_->observe([](const Tracker& t) { return t.stream.sent_samples(); });
 }
 std::vector<SentEvent> Simulator::sent_events() const {
-    return engine_->sent_events();
+    return engine_->observe([](const Tracker& t) { return t.stream.sent_events(); });
 }
 std::vector<SentDataPacket> Simulator::sent_data_packets() const {
-    return engine_->sent_data_packets();
+    return engine_->observe([](const Tracker& t) { return t.stream.sent_packets(); });
 }
 SentCounts Simulator::sent_counts() const {
-    return engine_->sent_counts();
+    return engine_->observe([](const Tracker& t) { return t.stream.sent_counts(); });
 }
 bool Simulator::wait_for_samples(std::size_t count, std::chrono::milliseconds timeout) const {
-    return engine_->wait_for_samples(count, timeout);
+    return engine_->wait(
+        timeout, [count](const Tracker& t) { return t.stream.sent_counts().samples >= count; });
 }
 void Simulator::clear_sent() {
-    engine_->clear_sent();
+    engine_->act([](Tracker& t) { t.stream.clear_sent(); });
 }
 
+// ---- Data files -----------------------------------------------------------------------------
+
 void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {
-    engine_->store_file(name, std::move(bytes));
+    engine_->act([&](Tracker& t) { t.files.store(name, std::move(bytes)); });
 }
 std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name) const {
-    return engine_->file(name);
+    return engine_->observe([&](const Tracker& t) { return t.files.contents(name); });
 }
 
 std::optional<BackdropImage> Simulator::backdrop() const {
-    return engine_->backdrop();
+    return engine_->observe_feature<Backdrop>([](const Backdrop& b) { return b.last(); });
 }
 BackdropStatus Simulator::backdrop_status() const {
-    return engine_->backdrop_status();
+    return engine_->observe_feature<Backdrop>([](const Backdrop& b) { return b.status(); });
 }
 bool Simulator::save_backdrop(const std::string& path, std::string* error) const {
     std::string ignored;
-    return engine_->save_backdrop(path, error != nullptr ? error : &ignored);
+    return engine_->observe_feature<Backdrop>(
+        [&](const Backdrop& b) { return b.save(path, error != nullptr ? error : &ignored); });
 }
 void Simulator::set_backdrop_loss_percent(unsigned percent) {
-    engine_->set_backdrop_loss_percent(percent);
+    engine_->act_on<Backdrop>([&](Backdrop& b) { b.set_loss_percent(std::min(percent, 100u)); });
 }
 
 }  // namespace ocutrax_sim

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "backdrop.h"
+#include "eye_model.h"
 
 namespace ocutrax_sim {
 
@@ -98,14 +98,49 @@ struct RecordingSettings {
     int active_eye = 0;           // 0 or 1
     std::uint16_t sample_groups = sample_group::standard;
     std::uint16_t event_classes = event_class::all;
-    std::uint32_t button_period_ms = 0;  // non-zero: a scheduled press every period
-    std::uint8_t scheduled_button = 1;   // the button the schedule presses (1 to 15)
-    std::uint32_t eye_seed = 1;          // the simulated eyes repeat for one seed and rate
+    std::uint32_t button_period_ms = 0;          // non-zero: a scheduled press every period
+    std::uint8_t scheduled_button = 1;           // the button the schedule presses (1 to 15)
+    std::uint32_t eye_seed = 1;                  // the simulated eyes repeat for one seed and rate
+    EyeProfile eye_profile = EyeProfile::scene;  // the task the simulated subject is doing
 };
 
 // A fault on data packets only: a share of them is lost, sent twice, or held back and sent
 // after the next one.
 enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
+
+// How the tracker answers, receives and keeps backdrops.
+struct BackdropSettings {
+    // The operator's view of the subject display: a backdrop is scaled by the same factor.
+    int screen_width = 640;
+    int screen_height = 480;
+    int colour_levels = 5;      // 2 or 5
+    int grey_levels = 32;       // 4 or 32
+    unsigned window = 16;       // packets granted ahead
+    unsigned loss_percent = 0;  // share of bitmap packets lost on their way in (a fault)
+    std::uint32_t loss_seed = 1;
+    std::string png_path;  // non-empty: each backdrop received is saved there as a PNG
+};
+
+// A backdrop as the operator's screen shows it, read back from the code it came in.
+struct BackdropImage {
+    int width = 0;
+    int height = 0;  // the rows sent: the backdrop's height less the rows left out
+    int levels = 0;  // 2, 4, 5 or 32 per channel
+    int x = 0;       // where it was placed on the display
+    int y = 0;
+    std::vector<std::uint8_t> rgb;  // red, green, blue per pixel, top row first
+    const std::uint8_t* pixel(int column, int row) const {
+        return rgb.data() + 3 * (static_cast<std::size_t>(row) * width + column);
+    }
+};
+
+// Where the backdrop transfer stands.
+struct BackdropStatus {
+    bool active = false;  // a transfer is under way
+    std::string outcome;  // how the last one ended ("" while none has)
+    unsigned lost = 0;    // bitmap packets the loss fault took
+    unsigned resend_requests = 0;
+};
 
 struct Options {
     std::string address = "127.0.0.2";  // where it listens and answers from
@@ -131,7 +166,7 @@ struct Options {
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
     std::uint32_t data_fault_seed = 1;
-    BackdropSettings backdrop;    // how backdrops are answered, received and saved
+    BackdropSettings backdrop;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
 };
 
@@ -231,14 +266,6 @@ struct SentCounts {
     std::uint64_t events = 0;
 };
 
-// Where the backdrop transfer stands.
-struct BackdropStatus {
-    bool active = false;  // a transfer is under way
-    std::string outcome;  // how the last one ended ("" while none has)
-    unsigned lost = 0;    // bitmap packets the loss fault took
-    unsigned resend_requests = 0;
-};
-
 class Engine;
 
 class Simulator {
@@ -278,8 +305,9 @@ class Simulator {
 
     // How the next recording samples and what it sends over the link (the commands
     // sample_rate, binocular_enabled, active_eye, link_sample_data, link_event_filter,
-    // button_schedule and eye_seed do the same). False for a rate other than 250, 500, 1000 or
-    // 2000, an eye other than 0 or 1, or a scheduled button outside 1 to 15; nothing changes then.
+    // button_schedule, eye_seed and eye_profile do the same). False for a rate other than 250,
+    // 500, 1000 or 2000, an eye other than 0 or 1, a scheduled button outside 1 to 15 or an eye
+    // profile it lacks; nothing changes then.
     bool set_recording_settings(const RecordingSettings& settings);
     RecordingSettings recording_settings() const;
     // The data packet fault: percent (0 to 100) of data packets are dropped, duplicated or
@@ -287,6 +315,9 @@ class Simulator {
     void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed = 1);
     // The tracker's input port; a change during a recording is an input event.
     void set_input(std::uint16_t value);
+    // The task profile of the simulated eyes from the next recording on (as eye_profile does,
+    // but also while recording).
+    void set_eye_profile(EyeProfile profile);
 
     // ---- Scripted operator actions -----------------------------------------------------------
     // Sends control 144 to the connected display computer; false when none is connected.

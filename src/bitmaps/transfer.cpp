@@ -37,7 +37,7 @@ TransferState& transfer_state() {
 }
 
 int16_t printf_command(const char* text) {
-    return tracker::timed_command(tracker::printf_timeout_ms, text);
+    return tracker::timed_command(tracker::formatted_command_timeout_ms, text);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ int send_bitmap_data(const uint8_t* data, size_t length, uint16_t packet_size) {
     TransferState& state = transfer_state();
     uint32_t heard = timing::milliseconds();
     state.next_packet_number = 1;
-    while (link::is_connected() != 0 && !input::break_pressed()) {
+    while (link::is_connected() != 0 && !input::break_requested()) {
         if (timing::milliseconds() - heard > ack_watchdog_ms) {
             stop_backdrop_transfer();
             return -1;

@@ -1,4 +1,5 @@
-// The exported calls of the real-time data stream.
+// The exported calls of the real-time data stream. Each checks its arguments and calls one
+// internal function, inside the C guard.
 #include "data/data_control.h"
 #include "data/data_reader.h"
 #include "data/float_records.h"
@@ -39,11 +40,8 @@ OCUTRAX_API int16_t ocutrax_data_switch(uint16_t flags) {
 }
 
 OCUTRAX_API data_status_record* ocutrax_data_status(void) {
-    data_status_record* record = &lk::data_status();
-    return guarded<data_status_record*>(record, [&] {
-        dt::refresh_data_status();
-        return record;
-    });
+    return guarded<data_status_record*>(&lk::data_status(),
+                                        [] { return dt::refreshed_data_status(); });
 }
 
 OCUTRAX_API int16_t ocutrax_data_count(int16_t samples, int16_t events) {

@@ -125,6 +125,7 @@ int16_t data_switch(uint16_t flags) {
 }
 
 void playback_request_step() {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     StreamState& state = stream_state();
     if (!state.playback_active) {
         return;
@@ -135,15 +136,19 @@ void playback_request_step() {
     state.playback_request_count = static_cast<uint16_t>(state.playback_request_count + 1);
 }
 
-void open_stream(uint16_t buffer_size) {
+void open_stream(uint16_t buffer_size, bool started) {
     OCUTRAX_LINK_GUARD();
-    // A link that starts anew starts its stream anew with the record, which was just cleared:
-    // no newest sample, packet number or playback of an earlier session carries over.
-    stream_state() = StreamState{};
-    install_queue_drop_handler();
-    if (buffer_size != 0) {
-        data_queue_setup(buffer_size);
+    if (started) {
+        // A link that starts anew starts its stream anew with the record, which was just
+        // cleared: no newest sample, packet number or playback of an earlier session carries
+        // over.
+        stream_state() = StreamState{};
+        install_queue_drop_handler();
+        if (buffer_size != 0) {
+            data_queue_setup(buffer_size);
+        }
     }
+    refresh_data_status();
 }
 
 void close_stream() {

@@ -23,12 +23,15 @@ int16_t data_switch(uint16_t flags);
 void format_start_command(uint16_t flags, char (&out)[40]);
 
 // Asks the tracker for more playback data: once at the first low-queue check after each data
-// packet, then once every 256 checks while none arrives.
+// packet, then once every 256 checks while none arrives. The reader calls it with the link lock
+// held.
 void playback_request_step();
 
-// Opens the data stream with the link system: the stream state starts afresh, the queue is set
-// up (size 0 leaves any queue as it is) with its drop handler; closing releases the queue.
-void open_stream(uint16_t buffer_size);
+// Opens the data stream with the link system. When the link started, the stream state starts
+// afresh and the queue is set up (size 0 leaves any queue as it is) with its drop handler; in
+// every case the queue fields of the data status record are refreshed. Closing releases the
+// queue.
+void open_stream(uint16_t buffer_size, bool started);
 void close_stream();
 
 }  // namespace ocutrax::data

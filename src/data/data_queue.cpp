@@ -4,6 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "entry/never_destroyed.h"
+#include "link/link_lock.h"
+
 namespace ocutrax::data {
 
 namespace {
@@ -27,8 +30,8 @@ struct Queue {
 };
 
 Queue& queue() {
-    static Queue q;
-    return q;
+    static NeverDestroyed<Queue> q;
+    return *q;
 }
 
 void empty(Queue& q) {
@@ -195,6 +198,7 @@ void data_queue_reset() {
 }
 
 int data_queue_put(std::span<const uint8_t> content, uint16_t kind) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     Queue& q = queue();
     const size_t n = content.size();
     if (!q.storage || q.size < n + 3 || n > length_mask) {
@@ -230,6 +234,7 @@ int data_queue_put(std::span<const uint8_t> content, uint16_t kind) {
 }
 
 std::optional<QueueEntry> data_queue_take() {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     return take(queue());
 }
 

@@ -235,6 +235,8 @@ namespace {
 // look. Elapsed time is an unsigned difference, so the clock's wrap cannot end a wait early.
 template <typename Ready, typename Between>
 int16_t wait_until(uint32_t max_wait_ms, Ready ready, Between between) {
+    // The data arrives through the receive thread, which needs the lock to deliver it.
+    OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     const link::LinkState& s = link::link_state();
     const uint32_t start = timing::milliseconds();
     while (timing::milliseconds() - start < max_wait_ms) {

@@ -10,6 +10,7 @@
 #include "data/item_decoder.h"
 #include "data/published.h"
 #include "data/stream_state.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "link/wire.h"
 #include "ocutrax/ocutrax.h"
@@ -262,6 +263,7 @@ int event_type_of(std::span<const uint8_t> content) {
 }
 
 int16_t decode_event_item(std::span<const uint8_t> content) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     StreamState& state = stream_state();
     data_status_record& record = link::data_status();
     wire::Cursor c(content);

@@ -96,6 +96,8 @@ void convert_event(const event_record& e, float_event_record& f, uint16_t positi
 }  // namespace
 
 bool convert_to_float(const void* record, void* out) {
+    // The prescalers are those the receive thread last stored.
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     const data_status_record& status = link::data_status();
     int16_t type = 0;
     std::memcpy(&type, static_cast<const uint8_t*>(record) + offsetof(sample_record, type),

@@ -9,7 +9,7 @@
 namespace ocutrax::data {
 
 // Converts by the type stored in the record: 200 gives a float sample, 1 to 10 a float event.
-// Returns false (and writes nothing) for any other type.
+// Returns false (and writes nothing) for any other type. Called with the link lock held.
 bool convert_to_float(const void* record, void* out);
 
 int16_t get_float_data(void* buffer);

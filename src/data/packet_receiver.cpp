@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "data/data_control.h"
 #include "data/data_queue.h"
 #include "data/item_decoder.h"
 #include "data/published.h"
 #include "data/stream_state.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/owners.h"
+#include "link/packets.h"
 #include "link/wire.h"
 
 namespace ocutrax::data {
@@ -100,6 +104,12 @@ void replay_dropped_block_control(std::span<const uint8_t> content) {
     decode_event_item(content);
 }
 
+// The data stream owns the tracker's data packets, and opens and closes with the link system.
+[[maybe_unused]] const bool registered =
+    link::register_owner({.packet_type = link::packet::data,
+                          .receive = receive_data_packet,
+                          .steps = {.link_opened = open_stream, .link_closing = close_stream}});
+
 }  // namespace
 
 void install_queue_drop_handler() {
@@ -107,6 +117,7 @@ void install_queue_drop_handler() {
 }
 
 void receive_data_packet(std::span<const uint8_t, 580> packet) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     wire::Reader r(packet);
     stream_state().playback_request_count = 0;
     if (!accept_number(r.u32(off_packet_number))) {

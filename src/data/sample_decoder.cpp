@@ -5,6 +5,7 @@
 
 #include "data/item_decoder.h"
 #include "data/stream_state.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "link/wire.h"
 #include "ocutrax/ocutrax.h"
@@ -52,6 +53,7 @@ void skip_list(wire::Cursor& c) {
 }  // namespace
 
 int16_t decode_sample_item(std::span<const uint8_t> content) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     StreamState& state = stream_state();
     data_status_record& record = link::data_status();
     wire::Cursor c(content);

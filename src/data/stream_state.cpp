@@ -2,14 +2,20 @@
 
 #include "data/data_queue.h"
 #include "data/published.h"
+#include "entry/never_destroyed.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
 
 namespace ocutrax::data {
 
 StreamState& stream_state() {
-    static StreamState state;
-    return state;
+    static NeverDestroyed<StreamState> state;
+    return *state;
+}
+
+data_status_record* refreshed_data_status() {
+    refresh_data_status();
+    return &link::data_status();
 }
 
 void refresh_data_status() {

@@ -47,6 +47,8 @@ StreamState& stream_state();
 
 // Recomputes the queue fields of the data status record.
 void refresh_data_status();
+// The record, refreshed, as the application reads it.
+data_status_record* refreshed_data_status();
 
 // The data reset: the stream state and the record's data fields back to their reset values;
 // clear also empties the queue.

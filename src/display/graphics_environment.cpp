@@ -5,9 +5,12 @@
 
 #include "display/display_information.h"
 #include "display/palette_record.h"
+#include "entry/never_destroyed.h"
 #include "input/break_state.h"
 #include "input/pumps.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/handles.h"
 #include "platform/palettes.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
@@ -25,8 +28,8 @@ struct Environment {
 };
 
 Environment& environment() {
-    static Environment e;
-    return e;
+    static NeverDestroyed<Environment> e;
+    return *e;
 }
 
 void drop_halftone(Environment& e) {
@@ -47,6 +50,14 @@ platform::DcId display_dc() {
     return environment().dc;
 }
 
+ocutrax_dc display_dc_handle() {
+    return platform::handle_of_dc(display_dc());
+}
+
+int32_t release_display_dc() {
+    return display_dc() != 0 ? 0 : -2;
+}
+
 platform::WindowId bring_window_forward(platform::WindowId window) {
     if (!platform::is_window(window)) {
         return platform::no_window;
@@ -57,14 +68,14 @@ platform::WindowId bring_window_forward(platform::WindowId window) {
     platform::bring_window_to_top(window);
     if (!platform::is_visible(window)) {
         platform::show_window(window, true);
-        input::pump_delay(10);
+        input::pumped_delay(10);
     }
     return window;
 }
 
 int16_t init_graphics(platform::WindowId window, display_information* information) {
     refresh_display_information(information);
-    input::exit_calibration();
+    input::request_calibration_exit();
     platform::WindowId chosen =
         window != platform::no_window ? window : platform::foreground_window();
     if (bring_window_forward(chosen) == platform::no_window) {
@@ -72,7 +83,10 @@ int16_t init_graphics(platform::WindowId window, display_information* informatio
     }
     Environment& e = environment();
     e.window.store(chosen);
+    input::set_quit_window(chosen);
     input::set_break_flag(0);
+    // The display opens here, with the experiment window, and not before.
+    platform::open_display();
     if (e.dc) {
         drop_halftone(e);
         platform::delete_dc(e.dc);
@@ -95,10 +109,12 @@ void close_graphics() {
         platform::delete_dc(e.dc);
         e.dc = 0;
     }
-    input::exit_calibration();
+    input::request_calibration_exit();
     e.window.store(platform::no_window);
+    input::set_quit_window(platform::no_window);
     input::set_break_flag(1);
     platform::gdi_flush();
+    platform::close_display();
 }
 
 }  // namespace ocutrax::display

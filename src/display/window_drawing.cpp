@@ -26,14 +26,14 @@ struct Context {
 
 }  // namespace
 
-void wait_for_drawing(platform::WindowId window) {
+void flush_drawing(platform::WindowId window) {
     Context c(window);
     platform::gdi_flush();
     // Reading a pixel back returns only once the drawing before it has reached the screen.
     (void)platform::get_pixel(c.dc, 0, 0);
 }
 
-void clear_window(platform::WindowId window, uint32_t colour) {
+void fill_window(platform::WindowId window, uint32_t colour) {
     Context c(window);
     platform::Rect r;
     if (!platform::window_rect(window, r)) {

@@ -8,7 +8,7 @@
 
 namespace ocutrax::display {
 
-void clear_window(platform::WindowId window, uint32_t colour);
-void wait_for_drawing(platform::WindowId window);
+void fill_window(platform::WindowId window, uint32_t colour);
+void flush_drawing(platform::WindowId window);
 
 }  // namespace ocutrax::display

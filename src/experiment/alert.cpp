@@ -21,6 +21,14 @@ bool format_alert(std::string& text, const char* format, va_list args) {
     return true;
 }
 
+int32_t alert_vprintf(const char* format, va_list args) {
+    std::string text;
+    if (!format_alert(text, format, args)) {
+        return platform::notice_not_shown;
+    }
+    return show_error(text);
+}
+
 int32_t show_error(const std::string& text) {
     platform::alert_sound(platform::alert_kind::error);
     return platform::show_notice(text, "Error", platform::notice_style::error);

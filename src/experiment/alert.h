@@ -20,4 +20,7 @@ bool format_alert(std::string& text, const char* format, va_list args);
 // box's result (1 for OK, 0 when no box could be shown).
 int32_t show_error(const std::string& text);
 
+// Formats and shows the error box; 0 (no box) for no format or one that cannot be converted.
+int32_t alert_vprintf(const char* format, va_list args);
+
 }  // namespace ocutrax::experiment

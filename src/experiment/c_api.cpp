@@ -1,11 +1,11 @@
-// The exported connection routines, error box and version call.
+// The exported connection routines, error box, version call and real-time mode. Each calls one
+// internal function, inside the C guard.
 #include <cstdarg>
-#include <cstring>
-#include <string>
 
 #include "entry/c_boundary.h"
 #include "experiment/alert.h"
 #include "experiment/connection_routines.h"
+#include "experiment/realtime_mode.h"
 #include "experiment/version.h"
 #include "ocutrax/ocutrax.h"
 #include "platform/notice.h"
@@ -28,23 +28,18 @@ OCUTRAX_API int32_t alert_printf(const char* format, ...) {
     // it, so that no exception can skip va_end.
     va_list args;
     va_start(args, format);
-    std::string text;
-    const bool formatted =
-        guarded<bool>(false, [&] { return ex::format_alert(text, format, args); });
+    const int32_t result = guarded<int32_t>(ocutrax::platform::notice_not_shown,
+                                            [&] { return ex::alert_vprintf(format, args); });
     va_end(args);
-    if (!formatted) {
-        return ocutrax::platform::notice_not_shown;
-    }
-    return guarded<int32_t>(ocutrax::platform::notice_not_shown,
-                            [&] { return ex::show_error(text); });
+    return result;
 }
 
 OCUTRAX_API void ocutrax_dll_version(char* buffer) {
-    ocutrax::guarded_void([&] {
-        if (buffer != nullptr) {
-            std::memcpy(buffer, ex::library_version_text, sizeof ex::library_version_text);
-        }
-    });
+    ocutrax::guarded_void([&] { ex::copy_library_version(buffer); });
+}
+
+OCUTRAX_API uint32_t begin_realtime_mode(uint32_t delay) {
+    return guarded<uint32_t>(0, [&] { return ex::enter_realtime_mode(delay); });
 }
 
 }  // extern "C"

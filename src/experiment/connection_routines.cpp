@@ -6,6 +6,8 @@
 #include "link/connection.h"
 #include "ocutrax/ocutrax.h"
 #include "timing/priority.h"
+#include "tracker/commands.h"
+#include "tracker/setup_control.h"
 
 namespace ocutrax::experiment {
 
@@ -30,7 +32,7 @@ const char* connection_error_text(int16_t result) {
 }
 
 int16_t open_connection(int16_t mode) {
-    timing::set_application_priority(thread_above_normal);
+    timing::set_calling_thread_priority(thread_above_normal);
     if (link::open_system(standard_queue_bytes, nullptr) != OCUTRAX_OPEN_SUCCESS) {
         show_error("Cannot initialize link: Check network and TCP/IP setup");
         return -1;
@@ -39,7 +41,7 @@ int16_t open_connection(int16_t mode) {
 
     int16_t result = 0;
     if (mode == 0) {
-        result = ocutrax_open();
+        result = link::open_default_tracker();
     } else if (mode > 0) {
         result = link::dummy_open();
     }
@@ -64,14 +66,14 @@ void close_connection() {
     // Only a tracker this display computer controls is taken offline and told to close its
     // data file; a listener or dummy mode goes straight to closing the link system.
     if (link::is_connected() == 1) {
-        set_offline_mode();
-        eyecmd_printf("close_data_file");
-        input::pump_delay(close_pause_ms);
+        tracker::go_offline();
+        tracker::timed_command(tracker::formatted_command_timeout_ms, "close_data_file");
+        input::pumped_delay(close_pause_ms);
         link::close_connection(true);
     }
     link::close_system();
     set_connection_opened(false);
-    timing::set_application_priority(thread_normal);
+    timing::set_calling_thread_priority(thread_normal);
 }
 
 }  // namespace ocutrax::experiment

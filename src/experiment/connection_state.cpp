@@ -3,7 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "ocutrax/ocutrax.h"
+#include "entry/never_destroyed.h"
+#include "link/nodes.h"
 
 namespace ocutrax::experiment {
 
@@ -19,8 +20,8 @@ struct ConnectionState {
 };
 
 ConnectionState& state() {
-    static ConnectionState s;
-    return s;
+    static NeverDestroyed<ConnectionState> s;
+    return *s;
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ void set_dummy_tracker() {
 
 void refresh_tracker_version() {
     char text[version_text_size] = {};
-    const int16_t generation = ocutrax_get_tracker_version(text);
+    const int16_t generation = link::tracker_version(text);
     // The link keeps the text NUL-terminated; the last byte is forced all the same.
     text[version_text_size - 1] = '\0';
     set_connection_version_text(text);

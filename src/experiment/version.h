@@ -5,4 +5,7 @@ namespace ocutrax::experiment {
 
 constexpr char library_version_text[] = "Version 2.10";
 
+// Copies the text with its NUL (13 bytes) into the buffer, when one is given.
+void copy_library_version(char* buffer);
+
 }  // namespace ocutrax::experiment

@@ -22,7 +22,7 @@ int break_flag() {
     return break_flag_value.load();
 }
 
-bool break_pressed() {
+bool break_requested() {
     if (break_flag_value.load() != 0) {
         return true;
     }
@@ -36,7 +36,7 @@ uint16_t break_read() {
     return break_reads % 4 == 0 ? no_key : terminate_key;
 }
 
-void exit_calibration() {
+void request_calibration_exit() {
     exit_flag.store(1);
 }
 int16_t calibration_exit_flag() {
@@ -46,8 +46,8 @@ void clear_calibration_exit() {
     exit_flag.store(0);
 }
 
-void terminal_break(bool assert_break) {
-    exit_calibration();
+void set_terminal_break(bool assert_break) {
+    request_calibration_exit();
     set_break_flag(assert_break ? 1 : 0);
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "entry/never_destroyed.h"
+
 namespace ocutrax::input {
 
 namespace {
@@ -17,8 +19,8 @@ struct KeyQueue {
 };
 
 KeyQueue& queue() {
-    static KeyQueue q;
-    return q;
+    static NeverDestroyed<KeyQueue> q;
+    return *q;
 }
 
 }  // namespace

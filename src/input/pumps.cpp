@@ -1,6 +1,7 @@
 #include "input/pumps.h"
 
-#include "display/graphics_environment.h"
+#include <atomic>
+
 #include "input/break_state.h"
 #include "input/key_codes.h"
 #include "input/key_queue.h"
@@ -11,6 +12,21 @@
 namespace ocutrax::input {
 
 namespace msg = platform::msg;
+
+namespace {
+
+// Read on every pass of a pump; written when the display adopts or releases its window.
+std::atomic<platform::WindowId> quit_window{platform::no_window};
+
+}  // namespace
+
+void set_quit_window(platform::WindowId window) {
+    quit_window.store(window);
+}
+
+platform::WindowId current_quit_window() {
+    return quit_window.load();
+}
 
 uint16_t process_key_message(uint32_t message, uintptr_t wparam, intptr_t lparam) {
     if (message != msg::key_down && message != msg::character) {
@@ -25,12 +41,12 @@ uint16_t process_key_message(uint32_t message, uintptr_t wparam, intptr_t lparam
     return code;
 }
 
-bool message_pump(platform::WindowId dialog) {
+bool pump_messages(platform::WindowId dialog) {
     platform::Message m;
     while (platform::peek_message(m, {}, true)) {
-        if (m.message == msg::quit && m.window == display::experiment_window()) {
+        if (m.message == msg::quit && m.window == quit_window.load()) {
             set_break_flag(1);
-            exit_calibration();
+            request_calibration_exit();
         }
         if (dialog != platform::no_window && platform::is_dialog_message(dialog, m)) {
             break;  // the rest waits for the next pass
@@ -38,20 +54,20 @@ bool message_pump(platform::WindowId dialog) {
         platform::translate_message(m);
         platform::dispatch_message(m);
     }
-    return break_pressed();
+    return break_requested();
 }
 
-bool key_message_pump() {
+bool pump_key_messages() {
     platform::Message m;
     while (platform::peek_message(m, {platform::no_window, msg::key_first, msg::key_last}, true)) {
         process_key_message(m.message, m.wparam, m.lparam);
         platform::translate_message(m);
         platform::dispatch_message(m);
     }
-    return break_pressed();
+    return break_requested();
 }
 
-void pump_delay(uint32_t milliseconds) {
+void pumped_delay(uint32_t milliseconds) {
     uint32_t end = timing::milliseconds() + milliseconds;
     for (;;) {
         uint32_t now = timing::milliseconds();
@@ -61,7 +77,7 @@ void pump_delay(uint32_t milliseconds) {
             return;
         }
         if (left > 20) {
-            message_pump(platform::no_window);
+            pump_messages(platform::no_window);
         }
     }
 }

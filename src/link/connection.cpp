@@ -3,21 +3,23 @@
 #include <cstring>
 #include <thread>
 
-#include "data/data_control.h"
-#include "data/stream_state.h"
-#include "entry/c_boundary.h"
+#include "entry/unload.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
 #include "link/node_address.h"
+#include "link/owners.h"
 #include "link/packets.h"
 #include "link/transport.h"
 #include "link/transport_settings.h"
 #include "timing/clock.h"
-#include "tracker/keys.h"
 
 namespace ocutrax::link {
 
 namespace {
+
+// Unloading the library closes the link system if it is still open, so that the receive thread
+// has stopped before anything it uses goes away.
+[[maybe_unused]] const bool closes_at_unload = entry::at_unload(close_system);
 
 node_address broadcast_address(uint16_t port) {
     const uint8_t all[4] = {255, 255, 255, 255};
@@ -28,9 +30,10 @@ node_address broadcast_address(uint16_t port) {
 
 void reset_connection_state() {
     link_state().dummy_mode.store(0);
-    // The file transfer in progress is ended here once the transfer exists.
-    tracker::clear_keybutton_queue();
-    tracker::reset_button_state();
+    // The owners end their exchanges with the tracker (a file transfer in progress), then forget
+    // what it sent them (the key queue and the buttons).
+    run_reset_steps(&ResetSteps::connection_ending);
+    run_reset_steps(&ResetSteps::connection_cleared);
 }
 
 int16_t open_system(uint16_t buffer_size, const char* options) {
@@ -38,6 +41,7 @@ int16_t open_system(uint16_t buffer_size, const char* options) {
     s.dummy_mode.store(0);
     if (s.link_open.load() != 0) {
         reset_connection_state();
+        run_link_opened_steps(buffer_size, false);
         return OCUTRAX_OPEN_SUCCESS;
     }
     {
@@ -63,14 +67,15 @@ int16_t open_system(uint16_t buffer_size, const char* options) {
         record.self_address = make_node_address(first, settings.remote_port);
         record.tracker_broadcast_address = broadcast_address(settings.tracker_port);
         record.remote_broadcast_address = broadcast_address(settings.remote_port);
-        reset_connection_state();
         seed_request_counter(first);
     }
-    data::open_stream(buffer_size);
+    reset_connection_state();
+    // The owners start afresh (the data stream sets up its queue of buffer_size bytes); a link
+    // with a data queue starts the clock from zero.
+    run_link_opened_steps(buffer_size, true);
     if (buffer_size != 0) {
         timing::reset_clock();
     }
-    data::refresh_data_status();
     s.link_open.store(1);
     return OCUTRAX_OPEN_SUCCESS;
 }
@@ -82,12 +87,14 @@ void close_system() {
         return;
     }
     close_connection(false);
-    data::close_stream();
+    run_reset_steps(&ResetSteps::link_closing);
     link_stop();
     s.link_open.store(0);
 }
 
 int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t seconds) {
+    // The acceptance arrives through the receive thread, which needs the lock to deliver it.
+    OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     LinkState& s = link_state();
     const uint32_t start = timing::milliseconds();
     {
@@ -141,6 +148,16 @@ bool begin_connect(bool broadcast) {
 
 }  // namespace
 
+int16_t open_default_tracker() {
+    link_state().dummy_mode.store(0);
+    node_address target;
+    {
+        OCUTRAX_LINK_GUARD();
+        target = default_tracker_address();
+    }
+    return open_node(target, false);
+}
+
 int16_t open_node(const node_address& node, bool busy) {
     if (!begin_connect(false)) {
         return OCUTRAX_LINK_NOT_OPEN;
@@ -183,7 +200,7 @@ int16_t close_connection(bool send) {
     LinkState& s = link_state();
     const bool wanted = send && s.dummy_mode.load() == 0 && s.broadcast_mode.load() == 0 &&
                         s.quiet_level.load() == 0 && s.connection_state.load() != 0;
-    // Any data-file transfer in progress is ended here once the transfer exists.
+    run_reset_steps(&ResetSteps::connection_ending);
     if (s.connection_state.load() != 0) {
         if (wanted) {
             node_address tracker;
@@ -198,8 +215,7 @@ int16_t close_connection(bool send) {
             s.connection_state.store(0);
         }
     }
-    tracker::clear_keybutton_queue();
-    tracker::reset_button_state();
+    run_reset_steps(&ResetSteps::connection_cleared);
     s.dummy_mode.store(0);
     return 0;
 }
@@ -225,60 +241,3 @@ int16_t quiet_mode(int16_t level) {
 }
 
 }  // namespace ocutrax::link
-
-extern "C" {
-
-using ocutrax::guarded;
-namespace lk = ocutrax::link;
-
-OCUTRAX_API int16_t open_ocutrax_system(uint16_t buffer_size, const char* options) {
-    return guarded<int16_t>(0, [&] { return lk::open_system(buffer_size, options); });
-}
-
-OCUTRAX_API void close_ocutrax_system(void) {
-    ocutrax::guarded_void([] { lk::close_system(); });
-}
-
-OCUTRAX_API int16_t ocutrax_open(void) {
-    return guarded<int16_t>(-1, [] {
-        lk::link_state().dummy_mode.store(0);
-        node_address target;
-        {
-            OCUTRAX_LINK_GUARD();
-            target = lk::default_tracker_address();
-        }
-        return lk::open_node(target, false);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_open_node(const node_address* node, int16_t busy) {
-    return guarded<int16_t>(-1, [&] {
-        if (node == nullptr) {
-            return int16_t{-1};
-        }
-        const node_address copy = *node;
-        return lk::open_node(copy, busy != 0);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_broadcast_open(void) {
-    return guarded<int16_t>(-1, [] { return lk::broadcast_open(); });
-}
-
-OCUTRAX_API int16_t ocutrax_dummy_open(void) {
-    return guarded<int16_t>(-1, [] { return lk::dummy_open(); });
-}
-
-OCUTRAX_API int16_t ocutrax_close(int16_t send) {
-    return guarded<int16_t>(0, [&] { return lk::close_connection(send != 0); });
-}
-
-OCUTRAX_API int16_t ocutrax_is_connected(void) {
-    return guarded<int16_t>(0, [] { return lk::is_connected(); });
-}
-
-OCUTRAX_API int16_t ocutrax_quiet_mode(int16_t level) {
-    return guarded<int16_t>(0, [&] { return lk::quiet_mode(level); });
-}
-
-}  // extern "C"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "data/packet_receiver.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "link/node_address.h"
+#include "link/owners.h"
 #include "link/packets.h"
 #include "link/wire.h"
-#include "tracker/keys.h"
 
 namespace ocutrax::link {
 
@@ -132,6 +132,7 @@ bool is_from_connect_target(const node_address& sender) {
 }
 
 void apply_header_status(Packet packet) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     wire::Reader r(packet);
     LinkState& s = link_state();
     data_status_record& record = data_status();
@@ -157,6 +158,7 @@ void apply_header_status(Packet packet) {
 }
 
 void apply_reply(Packet packet) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     wire::Reader r(packet);
     LinkState& s = link_state();
     const uint32_t number = r.u32(packet::off_number);
@@ -206,6 +208,7 @@ void apply_reply(Packet packet) {
 }
 
 void dispatch_packet(const node_address& sender, Packet packet) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     const uint8_t type = packet[packet::off_type];
     LinkState& s = link_state();
     switch (type) {
@@ -228,17 +231,10 @@ void dispatch_packet(const node_address& sender, Packet packet) {
         return;
     }
     apply_header_status(packet);
-    switch (type) {
-        case packet::key_button:
-            tracker::receive_keybutton(packet);
-            return;
-        case packet::data:
-            data::receive_data_packet(packet);
-            return;
-        default:
-            // Camera images and file blocks go to their owners as those are built; until then a
-            // packet of theirs only updates the tracker's status.
-            return;
+    // The packet's owner, if one registered for its type (key and button events, data, camera
+    // images, file blocks); a packet nobody owns only updates the tracker's status.
+    if (const PacketHandler receive = packet_handler(type)) {
+        receive(packet);
     }
 }
 

@@ -1,7 +1,8 @@
 // The receive dispatcher: routes every datagram the transport accepted by its packet type,
 // applies the common header of tracker packets to the link state, handles connection-control,
 // node-data and reply packets itself, and hands the other packets of the connected tracker to
-// their owners. Runs only on the receive thread, always with the link lock held.
+// the owners registered for their types (link/owners.h). Runs on the receive thread, always with
+// the link lock held (each of these checks that it is).
 #pragma once
 
 #include <cstdint>

@@ -1,21 +1,68 @@
 // The link lock: the one lock of the link, recursive because the dispatcher, which holds it for
-// each whole packet, calls receivers that take it again. It exists from the library's load to
-// its unload, whether the link is started or not.
+// each whole packet, calls receivers that take it again. It exists from the library's load and
+// is never destroyed, whether the link is started or not.
+//
+// Lock rules:
+// - The receive thread holds it for each whole packet: the dispatcher, the header update, the
+//   reply handling and every owner's packet handler run with it held.
+// - The application's calls hold it wherever a read or reset of received state takes more than
+//   one step, and around the sends that the protocol pairs with state: a command, read or time
+//   request together with the recording of its number, a poll with the reset of the poll table,
+//   the key flush with the clearing of the key queue. Every other send goes out without it.
+// - No wait holds it (the handshake, the command, mode and data waits): the receive thread
+//   needs it to deliver what the wait looks for. link_stop, which joins the receive thread, is
+//   never called with it held.
+//
+// Each thread counts how deep it holds the lock, so that these rules are checked where they
+// apply: with OCUTRAX_LOCK_CHECKS defined (the project's own builds) a broken rule stops the
+// process with a message naming it.
 #pragma once
 
 #include <mutex>
 
 namespace ocutrax::link {
 
-std::recursive_mutex& link_mutex();
-inline void link_lock() {
-    link_mutex().lock();
-}
-inline void link_unlock() {
-    link_mutex().unlock();
-}
+class LinkMutex {
+  public:
+    void lock();
+    void unlock();
+    bool try_lock();
 
-using LinkGuard = std::lock_guard<std::recursive_mutex>;
+  private:
+    std::recursive_mutex mutex_;
+};
+
+LinkMutex& link_mutex();
+
+// How deep the calling thread holds the link lock (0: not at all).
+int link_lock_depth();
+
+using LinkGuard = std::lock_guard<LinkMutex>;
 #define OCUTRAX_LINK_GUARD() ::ocutrax::link::LinkGuard link_guard_(::ocutrax::link::link_mutex())
 
+// Reports a broken lock rule and stops the process.
+[[noreturn]] void lock_rule_broken(const char* rule, const char* function);
+
 }  // namespace ocutrax::link
+
+#ifdef OCUTRAX_LOCK_CHECKS
+#define OCUTRAX_ASSERT_LINK_LOCK_HELD()                                                \
+    do {                                                                               \
+        if (::ocutrax::link::link_lock_depth() == 0) {                                 \
+            ::ocutrax::link::lock_rule_broken("the link lock must be held", __func__); \
+        }                                                                              \
+    } while (0)
+#define OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD()                                                \
+    do {                                                                                   \
+        if (::ocutrax::link::link_lock_depth() != 0) {                                     \
+            ::ocutrax::link::lock_rule_broken("the link lock must not be held", __func__); \
+        }                                                                                  \
+    } while (0)
+#else
+#define OCUTRAX_ASSERT_LINK_LOCK_HELD() \
+    do {                                \
+    } while (0)
+#define OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD() \
+    do {                                    \
+    } while (0)
+#endif

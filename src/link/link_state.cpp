@@ -2,15 +2,17 @@
 
 #include <cstring>
 
+#include "entry/never_destroyed.h"
+
 namespace ocutrax::link {
 
 LinkState& link_state() {
-    static auto* state = new LinkState;  // never destroyed: the receive thread may outlive exit
+    static NeverDestroyed<LinkState> state;
     return *state;
 }
 
 data_status_record& data_status() {
-    static auto* record = new data_status_record{};
+    static NeverDestroyed<data_status_record> record;
     return *record;
 }
 

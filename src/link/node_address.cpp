@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "entry/c_boundary.h"
+#include "entry/never_destroyed.h"
 #include "link/link_lock.h"
 
 namespace ocutrax::link {
@@ -77,32 +77,18 @@ int text_to_node_address(const char* text, node_address* out, bool remote) {
     return 0;
 }
 
+int16_t set_default_tracker_address(const char* text) {
+    OCUTRAX_LINK_GUARD();
+    return static_cast<int16_t>(text_to_node_address(text, &default_tracker_address(), false));
+}
+
 node_address& default_tracker_address() {
     // The tracker's fixed address on the link network: the simulated tracker listens here.
-    static node_address address = [] {
+    static NeverDestroyed<node_address> address([] {
         const uint8_t ip[4] = {127, 0, 0, 2};
         return make_node_address(ip, fixed_tracker_port);
-    }();
-    return address;
+    }());
+    return *address;
 }
 
 }  // namespace ocutrax::link
-
-extern "C" {
-
-OCUTRAX_API int16_t text_to_otraxaddr(const char* text, node_address* address, int16_t remote) {
-    return ocutrax::guarded<int16_t>(-1, [&] {
-        return static_cast<int16_t>(
-            ocutrax::link::text_to_node_address(text, address, remote != 0));
-    });
-}
-
-OCUTRAX_API int16_t set_ocutrax_address(const char* text) {
-    return ocutrax::guarded<int16_t>(-1, [&] {
-        OCUTRAX_LINK_GUARD();
-        return static_cast<int16_t>(ocutrax::link::text_to_node_address(
-            text, &ocutrax::link::default_tracker_address(), false));
-    });
-}
-
-}  // extern "C"

@@ -19,6 +19,10 @@ uint16_t node_port(const node_address& a);
 // Parses dotted text into out; 0, or -1 leaving out untouched.
 int text_to_node_address(const char* text, node_address* out, bool remote);
 
+// The address connections and messages go to without a connection; read and changed under the
+// link lock.
 node_address& default_tracker_address();
+// Sets it from dotted text with the tracker port: 0, or -1 leaving it as it was.
+int16_t set_default_tracker_address(const char* text);
 
 }  // namespace ocutrax::link

@@ -1,8 +1,7 @@
-// Discovery of trackers and other display computers, this node's identity, the tracker's
-// version, and small data packets between any two nodes.
+#include "link/nodes.h"
+
 #include <cstring>
 
-#include "entry/c_boundary.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
 #include "link/packets.h"
@@ -11,6 +10,8 @@ namespace ocutrax::link {
 
 namespace {
 
+// The poll table's reset and the poll go together under the lock, so that no answer to this
+// poll is counted before the reset or lost to it.
 int16_t poll(uint16_t kind, uint8_t subtype) {
     if (link_state().link_open.load() == 0) {
         return OCUTRAX_LINK_NOT_OPEN;
@@ -28,6 +29,24 @@ int16_t poll(uint16_t kind, uint8_t subtype) {
 void fill_info(node_info* out, const node_address& address, const char* name) {
     out->address = address;
     copy_name(out->name, name, name_capacity);
+}
+
+}  // namespace
+
+int16_t poll_trackers() {
+    return poll(0, packet::control_poll_trackers);
+}
+
+int16_t poll_remotes() {
+    return poll(1, packet::control_poll_remotes);
+}
+
+int16_t poll_responses() {
+    if (link_state().link_open.load() == 0) {
+        return 0;
+    }
+    OCUTRAX_LINK_GUARD();
+    return static_cast<int16_t>(data_status().poll_count);
 }
 
 int16_t get_node(int16_t index, node_info* out) {
@@ -54,6 +73,31 @@ int16_t get_node(int16_t index, node_info* out) {
     return 0;
 }
 
+void set_name(const char* name) {
+    OCUTRAX_LINK_GUARD();
+    copy_name(data_status().self_name, name, name != nullptr ? std::strlen(name) : 0);
+}
+
+int16_t tracker_version(char* text) {
+    OCUTRAX_LINK_GUARD();
+    const LinkState& s = link_state();
+    if (text != nullptr) {
+        std::memcpy(text, s.tracker_version_text, sizeof s.tracker_version_text);
+    }
+    return s.tracker_version.load();
+}
+
+int16_t node_send(const node_address& node, const uint8_t* data, uint16_t length) {
+    // A node packet carries 1 to 420 bytes; anything else is refused.
+    if (data == nullptr || length == 0 || length > OCUTRAX_MAX_NODE_DATA) {
+        return OCUTRAX_BAD_ARGUMENT;
+    }
+    if (link_state().link_open.load() == 0) {
+        return OCUTRAX_LINK_NOT_OPEN;
+    }
+    return send_node_data(node, data, length);
+}
+
 int16_t node_receive(node_address* sender, void* data) {
     OCUTRAX_LINK_GUARD();
     LinkState& s = link_state();
@@ -71,67 +115,4 @@ int16_t node_receive(node_address* sender, void* data) {
     return static_cast<int16_t>(length);
 }
 
-}  // namespace
-
 }  // namespace ocutrax::link
-
-extern "C" {
-
-using ocutrax::guarded;
-namespace lk = ocutrax::link;
-
-OCUTRAX_API int16_t ocutrax_poll_trackers(void) {
-    return guarded<int16_t>(-1, [] { return lk::poll(0, lk::packet::control_poll_trackers); });
-}
-
-OCUTRAX_API int16_t ocutrax_poll_remotes(void) {
-    return guarded<int16_t>(-1, [] { return lk::poll(1, lk::packet::control_poll_remotes); });
-}
-
-OCUTRAX_API int16_t ocutrax_poll_responses(void) {
-    return guarded<int16_t>(0, [] {
-        if (lk::link_state().link_open.load() == 0) {
-            return int16_t{0};
-        }
-        OCUTRAX_LINK_GUARD();
-        return static_cast<int16_t>(lk::data_status().poll_count);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_get_node(int16_t index, node_info* info) {
-    return guarded<int16_t>(-1, [&] { return lk::get_node(index, info); });
-}
-
-OCUTRAX_API void ocutrax_set_name(const char* name) {
-    ocutrax::guarded_void([&] {
-        OCUTRAX_LINK_GUARD();
-        lk::copy_name(lk::data_status().self_name, name, name != nullptr ? std::strlen(name) : 0);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_get_tracker_version(char* text) {
-    return guarded<int16_t>(0, [&] {
-        OCUTRAX_LINK_GUARD();
-        const lk::LinkState& s = lk::link_state();
-        if (text != nullptr) {
-            std::memcpy(text, s.tracker_version_text, sizeof s.tracker_version_text);
-        }
-        return s.tracker_version.load();
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data, uint16_t length) {
-    return guarded<int16_t>(-1, [&] {
-        // A node packet carries 1 to 420 bytes; anything else is refused.
-        if (node == nullptr || data == nullptr || length == 0 || length > OCUTRAX_MAX_NODE_DATA) {
-            return int16_t{-1};
-        }
-        return lk::send_node_data(*node, static_cast<const uint8_t*>(data), length);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_node_receive(node_address* sender, void* data) {
-    return guarded<int16_t>(0, [&] { return lk::node_receive(sender, data); });
-}
-
-}  // extern "C"

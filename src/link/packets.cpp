@@ -115,8 +115,13 @@ int16_t send_request(uint8_t subtype, uint32_t argument, const char* text, uint1
     if (link_state().dummy_mode.load() != 0) {
         return 0;
     }
+    // A caller that records the number holds the lock from before this call until it has
+    // recorded it, so that the receive thread cannot apply the answer first. Requests whose
+    // number nobody records go out without the lock.
+    if (number != nullptr) {
+        OCUTRAX_ASSERT_LINK_LOCK_HELD();
+    }
     std::array<uint8_t, 580> buffer;
-    OCUTRAX_LINK_GUARD();
     const uint32_t n = request_counter.fetch_add(1);
     link_state().last_request_number.store(n);
     if (number != nullptr) {

@@ -107,9 +107,10 @@ size_t build_node_data(PacketBuffer out, const uint8_t* data, uint16_t length);
 void seed_request_counter(const uint8_t own_address[4]);
 uint32_t next_request_number_for_testing();
 
-// Senders: number, build and send in one step under the link lock (so that the number a caller
-// records belongs to the packet that went out). Results are those of link_send. In dummy mode the
-// request sender sends nothing and returns 0.
+// Senders: number, build and send in one step. Results are those of link_send. In dummy mode the
+// request sender sends nothing and returns 0. A caller that wants the request's number holds the
+// link lock around the call and the recording of the number (so that an answer arriving at once
+// is matched); the others send without it.
 int16_t send_request(uint8_t subtype, uint32_t argument, const char* text, uint16_t textless_length,
                      const node_address& destination, uint32_t* number = nullptr);
 int16_t send_message(const char* text, const node_address& destination);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "entry/never_destroyed.h"
 #include "link/dispatch.h"
 #include "link/link_lock.h"
 #include "link/node_address.h"
@@ -35,7 +36,7 @@ struct Transport {
 };
 
 Transport& transport() {
-    static auto* t = new Transport;  // outlives every thread that may still use it
+    static NeverDestroyed<Transport> t;
     return *t;
 }
 
@@ -127,6 +128,9 @@ int link_start(const char* options) {
 }
 
 void link_stop() {
+    // The receive thread may be waiting for the lock to dispatch a packet: joining it while
+    // holding the lock would wait for ever.
+    OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     Transport& t = transport();
     std::lock_guard<std::mutex> lock(t.lifecycle);
     if (!t.started.load()) {

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "entry/never_destroyed.h"
+
 namespace ocutrax::link {
 
 TransportSettings& transport_settings() {
-    static TransportSettings settings;
-    return settings;
+    static NeverDestroyed<TransportSettings> settings;
+    return *settings;
 }
 
 namespace {

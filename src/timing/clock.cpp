@@ -3,12 +3,21 @@
 #include <atomic>
 #include <mutex>
 
-#include "entry/c_boundary.h"
 #include "platform/posix/time_source.h"
 
 namespace ocutrax::timing {
 
 namespace {
+
+const TimeSource platform_source{platform::performance_frequency, platform::performance_counter,
+                                 platform::tick_milliseconds};
+
+// The source every reading goes to: the platform's, unless a test has put its own in.
+std::atomic<const TimeSource*> current_source{&platform_source};
+
+const TimeSource& source() {
+    return *current_source.load(std::memory_order_acquire);
+}
 
 // The zero point is read from any thread without a lock. A reset publishes a whole new zero
 // point under a sequence count (odd while writing), so every reading uses either the old or the
@@ -55,19 +64,31 @@ int64_t scale_ticks(int64_t ticks, int64_t scale, int64_t frequency) {
 
 }  // namespace
 
+void set_time_source(const TimeSource* replacement) {
+    current_source.store(replacement != nullptr ? replacement : &platform_source,
+                         std::memory_order_release);
+}
+
+int16_t request_clock_reset(bool enable) {
+    if (enable) {
+        reset_clock();
+    }
+    return 0;
+}
+
 void reset_clock() {
     std::lock_guard<std::mutex> lock(reset_mutex);
     int64_t frequency = 0;
-    const bool available = platform::performance_frequency(&frequency) && frequency > 0;
+    const bool available = source().frequency(&frequency) && frequency > 0;
     sequence.fetch_add(1, std::memory_order_acq_rel);
     std::atomic_thread_fence(std::memory_order_release);
     z_counter_available.store(available, std::memory_order_relaxed);
     if (available) {
         z_frequency.store(frequency, std::memory_order_relaxed);
-        z_counter_zero.store(platform::performance_counter(), std::memory_order_relaxed);
+        z_counter_zero.store(source().counter(), std::memory_order_relaxed);
     } else {
         // The counter fields keep their old values; they are not used while it is missing.
-        z_timer_zero.store(platform::tick_milliseconds(), std::memory_order_relaxed);
+        z_timer_zero.store(source().tick(), std::memory_order_relaxed);
     }
     sequence.fetch_add(1, std::memory_order_release);
 }
@@ -75,32 +96,32 @@ void reset_clock() {
 uint32_t milliseconds() {
     const ZeroPoint z = read_zero_point();
     if (z.counter_available) {
-        const int64_t ticks = platform::performance_counter() - z.counter_zero;
+        const int64_t ticks = source().counter() - z.counter_zero;
         return static_cast<uint32_t>(scale_ticks(ticks, 1000, z.frequency));
     }
-    return platform::tick_milliseconds() - z.timer_zero;
+    return source().tick() - z.timer_zero;
 }
 
 uint32_t microseconds() {
     const ZeroPoint z = read_zero_point();
     if (z.counter_available) {
-        const int64_t ticks = platform::performance_counter() - z.counter_zero;
+        const int64_t ticks = source().counter() - z.counter_zero;
         return static_cast<uint32_t>(scale_ticks(ticks, 1000000, z.frequency));
     }
-    return (platform::tick_milliseconds() - z.timer_zero) * 1000u;
+    return (source().tick() - z.timer_zero) * 1000u;
 }
 
 uint32_t micro(micro_time* out) {
     const ZeroPoint z = read_zero_point();
     if (!z.counter_available) {
-        const uint32_t ms = platform::tick_milliseconds() - z.timer_zero;
+        const uint32_t ms = source().tick() - z.timer_zero;
         if (out != nullptr) {
             out->msec = ms;
             out->usec = 0;
         }
         return ms;
     }
-    const int64_t ticks = platform::performance_counter() - z.counter_zero;
+    const int64_t ticks = source().counter() - z.counter_zero;
     const int64_t t = scale_ticks(ticks, 1000000, z.frequency);
     const auto ms = static_cast<uint32_t>(t / 1000);
     if (out != nullptr) {
@@ -120,32 +141,3 @@ uint32_t delay(uint32_t ms) {
 }
 
 }  // namespace ocutrax::timing
-
-extern "C" {
-
-OCUTRAX_API int16_t ocutrax_reset_clock(int16_t enable) {
-    return ocutrax::guarded<int16_t>(0, [&] {
-        if (enable != 0) {
-            ocutrax::timing::reset_clock();
-        }
-        return int16_t{0};
-    });
-}
-
-OCUTRAX_API uint32_t current_time(void) {
-    return ocutrax::guarded<uint32_t>(0, [] { return ocutrax::timing::milliseconds(); });
-}
-
-OCUTRAX_API uint32_t current_usec(void) {
-    return ocutrax::guarded<uint32_t>(0, [] { return ocutrax::timing::microseconds(); });
-}
-
-OCUTRAX_API uint32_t current_micro(micro_time* time) {
-    return ocutrax::guarded<uint32_t>(0, [&] { return ocutrax::timing::micro(time); });
-}
-
-OCUTRAX_API uint32_t msec_delay(uint32_t milliseconds) {
-    return ocutrax::guarded<uint32_t>(0, [&] { return ocutrax::timing::delay(milliseconds); });
-}
-
-}  // extern "C"

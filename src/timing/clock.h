@@ -8,7 +8,20 @@
 
 namespace ocutrax::timing {
 
+// Where the clock reads its time: the high-resolution counter's frequency (false when it is
+// unavailable) and value, and the millisecond tick.
+struct TimeSource {
+    bool (*frequency)(int64_t* ticks_per_second);
+    int64_t (*counter)();
+    uint32_t (*tick)();
+};
+// Replaces the platform's sources (null puts them back), so that a test can run the clock, and
+// every wait on it, on time it controls. The zero point is kept: a test resets the clock after.
+void set_time_source(const TimeSource* source);
+
 void reset_clock();
+// The reset call of the interface: resets only when enable is set; always 0.
+int16_t request_clock_reset(bool enable);
 uint32_t milliseconds();
 uint32_t microseconds();
 // Milliseconds, with the microseconds within the millisecond, from one reading of the source.

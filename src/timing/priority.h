@@ -7,11 +7,11 @@
 
 namespace ocutrax::timing {
 
-// Non-zero when the thread priority is one the system knows.
-bool set_application_priority(int32_t thread_priority);
+// 1 when the thread priority is one the system knows, else 0.
+int16_t set_calling_thread_priority(int32_t thread_priority);
 // High priority class, thread above normal; also how real-time mode ends.
-void set_high_priority();
+void enter_high_priority();
 // Normal priority class, thread normal.
-void set_normal_priority();
+void enter_normal_priority();
 
 }  // namespace ocutrax::timing

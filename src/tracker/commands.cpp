@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "entry/c_boundary.h"
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
@@ -59,6 +58,8 @@ int16_t command_result() {
 }
 
 int16_t timed_command(uint32_t timeout_ms, const char* text) {
+    // The result arrives through the receive thread, which needs the lock to deliver it.
+    OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     if (const auto r = link::check_frame(link::Frame{}
                                              .dummy(0)
                                              .quiet(link::quiet_blocks_commands)
@@ -82,42 +83,12 @@ int16_t timed_command(uint32_t timeout_ms, const char* text) {
     return OCUTRAX_NO_RESULT;
 }
 
+int16_t command_vprintf(const char* format, va_list args) {
+    char buffer[command_format_buffer];
+    if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) {
+        return OCUTRAX_BAD_ARGUMENT;
+    }
+    return timed_command(formatted_command_timeout_ms, buffer);
+}
+
 }  // namespace ocutrax::tracker
-
-extern "C" {
-
-using ocutrax::guarded;
-
-OCUTRAX_API int16_t ocutrax_send_command(const char* text) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [&] { return ocutrax::tracker::send_command(text); });
-}
-
-OCUTRAX_API int16_t ocutrax_command_result(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [] { return ocutrax::tracker::command_result(); });
-}
-
-OCUTRAX_API int16_t ocutrax_timed_command(uint32_t timeout_ms, const char* text) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [&] { return ocutrax::tracker::timed_command(timeout_ms, text); });
-}
-
-OCUTRAX_API int16_t eyecmd_printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int16_t result = guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] {
-        if (format == nullptr) {
-            return ocutrax::tracker::timed_command(ocutrax::tracker::printf_timeout_ms, nullptr);
-        }
-        char buffer[ocutrax::tracker::command_format_buffer];
-        if (std::vsnprintf(buffer, sizeof buffer, format, args) < 0) {
-            return int16_t{OCUTRAX_BAD_ARGUMENT};
-        }
-        return ocutrax::tracker::timed_command(ocutrax::tracker::printf_timeout_ms, buffer);
-    });
-    va_end(args);
-    return result;
-}
-
-}  // extern "C"

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "entry/never_destroyed.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/owners.h"
 #include "link/packets.h"
 #include "link/transport.h"
 #include "link/wire.h"
@@ -41,9 +43,25 @@ struct KeyButtons {
 };
 
 KeyButtons& kb() {
-    static KeyButtons k;
-    return k;
+    static NeverDestroyed<KeyButtons> k;
+    return *k;
 }
+
+bool link_is_open() {
+    return link::link_state().link_open.load() != 0;
+}
+
+void clear_keybutton_state() {
+    clear_keybutton_queue();
+    reset_button_state();
+}
+
+// The key queue owns the tracker's key and button packets, and forgets them whenever the
+// connection is reset.
+[[maybe_unused]] const bool registered = link::register_owner(
+    {.packet_type = link::packet::key_button,
+     .receive = [](std::span<const uint8_t, 580> packet) { receive_keybutton(packet); },
+     .steps = {.connection_cleared = clear_keybutton_state}});
 
 void push(const Event& e) {
     OCUTRAX_LINK_GUARD();
@@ -114,6 +132,7 @@ int16_t flush_keybuttons(bool queue_buttons) {
 }
 
 void receive_keybutton(std::span<const uint8_t> packet) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     wire::Reader r(packet);
     uint32_t t = r.u32(off_time);
     uint16_t code = r.u16(off_code);
@@ -164,6 +183,9 @@ void reset_button_state() {
 }
 
 uint16_t read_keybutton(KeyButtonDetails& details) {
+    if (!link_is_open()) {
+        return 0;
+    }
     OCUTRAX_LINK_GUARD();
     KeyButtons& k = kb();
     uint16_t code = 0;
@@ -178,12 +200,39 @@ uint16_t read_keybutton(KeyButtonDetails& details) {
     return code;
 }
 
+uint16_t read_keybutton(uint16_t* modifier, int16_t* state, uint16_t* extra, uint32_t* time) {
+    if (!link_is_open()) {
+        return 0;
+    }
+    KeyButtonDetails d;
+    const uint16_t code = read_keybutton(d);
+    if (modifier != nullptr) {
+        *modifier = d.modifier;
+    }
+    if (state != nullptr) {
+        *state = d.state;
+    }
+    if (extra != nullptr) {
+        *extra = d.extra;
+    }
+    if (time != nullptr) {
+        *time = d.time;
+    }
+    return code;
+}
+
 uint16_t button_states() {
+    if (!link_is_open()) {
+        return 0;
+    }
     OCUTRAX_LINK_GUARD();
     return kb().button_states;
 }
 
 uint16_t last_button_press(uint32_t* time) {
+    if (!link_is_open()) {
+        return 0;
+    }
     OCUTRAX_LINK_GUARD();
     KeyButtons& k = kb();
     uint16_t b = k.last_button;

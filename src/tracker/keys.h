@@ -25,7 +25,8 @@ void build_keybutton_packet(std::span<uint8_t, keybutton_packet_size> out, uint1
 int16_t send_keybutton(uint16_t code, uint16_t modifier, int8_t state);
 int16_t flush_keybuttons(bool queue_buttons);
 
-// The dispatcher's hand-off of a key/button packet from the connected tracker.
+// The dispatcher's hand-off of a key/button packet from the connected tracker (the receive
+// thread, with the link lock held).
 void receive_keybutton(std::span<const uint8_t> packet);
 // Empties the queue (at each open, connect and close).
 void clear_keybutton_queue();
@@ -38,9 +39,12 @@ struct KeyButtonDetails {
     uint16_t extra = 0;
     uint32_t time = 0;
 };
+// The reading calls answer 0 (and write nothing) with the link system closed.
 // Takes the oldest event: its code (0 when the queue is empty, the details then those of the
 // previous event).
 uint16_t read_keybutton(KeyButtonDetails& details);
+// The same, the details written to the outputs given.
+uint16_t read_keybutton(uint16_t* modifier, int16_t* state, uint16_t* extra, uint32_t* time);
 uint16_t button_states();
 // The last button pressed and not yet reported (0 if none), then forgotten.
 uint16_t last_button_press(uint32_t* time);

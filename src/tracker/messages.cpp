@@ -1,12 +1,8 @@
-// Messages: lines of text sent to the tracker (or any node) without an answer, and the text of
-// the tracker's last command reply.
 #include "tracker/messages.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "entry/c_boundary.h"
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
@@ -21,7 +17,10 @@ namespace {
 // eyemsg_printf formats into a buffer of this size.
 constexpr size_t message_format_buffer = 200;
 
-const link::Frame message_frame = link::Frame{}.dummy(0).quiet(link::quiet_blocks_messages);
+// Messages need the link system open (they go out without a connection, to the default tracker
+// address when there is none).
+const link::Frame message_frame =
+    link::Frame{}.dummy(0).quiet(link::quiet_blocks_messages).closed(OCUTRAX_NOT_CONNECTED);
 
 int16_t message_to(const node_address& node, const char* text) {
     if (const auto r = link::check_frame(message_frame)) {
@@ -35,6 +34,8 @@ int16_t message_to(const node_address& node, const char* text) {
     }
     return link::send_message(text, node);
 }
+
+}  // namespace
 
 int16_t send_message(const char* text) {
     if (link::link_state().dummy_mode.load() != 0) {
@@ -52,17 +53,29 @@ int16_t send_message(const char* text) {
     return message_to(destination, text);
 }
 
-int16_t node_send_message(const node_address* node, const char* text) {
-    if (const auto r = link::check_frame(link::Frame{}.dummy(0).closed(OCUTRAX_NOT_CONNECTED))) {
-        return *r;
+int16_t message_vprintf(const char* format, va_list args) {
+    if (format == nullptr) {
+        return send_message(nullptr);  // a missing text, refused as for any message
     }
-    if (node == nullptr) {
+    char buffer[message_format_buffer];
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (n < 0) {
         return OCUTRAX_BAD_ARGUMENT;
     }
-    return message_to(*node, text);
+    if (static_cast<size_t>(n) >= sizeof buffer) {
+        // The message does not fit the buffer: it is refused whole rather than sent cut (dummy
+        // and quiet mode and a closed link still answer as for any message).
+        if (const auto r = link::check_frame(message_frame)) {
+            return *r;
+        }
+        return OCUTRAX_TEXT_TOO_LONG;
+    }
+    return send_message(buffer);
 }
 
-}  // namespace
+int16_t node_send_message(const node_address& node, const char* text) {
+    return message_to(node, text);
+}
 
 int16_t last_message(char* buffer) {
     if (const auto r = link::check_frame(link::Frame{}.dummy(0).closed(0))) {
@@ -80,49 +93,3 @@ int16_t last_message(char* buffer) {
 }
 
 }  // namespace ocutrax::tracker
-
-extern "C" {
-
-using ocutrax::guarded;
-
-OCUTRAX_API int16_t ocutrax_send_message(const char* text) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [&] { return ocutrax::tracker::send_message(text); });
-}
-
-OCUTRAX_API int16_t eyemsg_printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int16_t result = guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] {
-        if (format == nullptr) {
-            return ocutrax::tracker::send_message(nullptr);
-        }
-        char buffer[ocutrax::tracker::message_format_buffer];
-        const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-        if (n < 0) {
-            return int16_t{OCUTRAX_BAD_ARGUMENT};
-        }
-        if (static_cast<size_t>(n) >= sizeof buffer) {
-            // The message does not fit the buffer: it is refused whole rather than sent cut
-            // (dummy and quiet mode still answer 0, as for any message).
-            if (const auto r = ocutrax::link::check_frame(ocutrax::tracker::message_frame)) {
-                return *r;
-            }
-            return int16_t{OCUTRAX_TEXT_TOO_LONG};
-        }
-        return ocutrax::tracker::send_message(buffer);
-    });
-    va_end(args);
-    return result;
-}
-
-OCUTRAX_API int16_t ocutrax_node_send_message(const node_address* node, const char* text) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [&] { return ocutrax::tracker::node_send_message(node, text); });
-}
-
-OCUTRAX_API int16_t ocutrax_last_message(char* buffer) {
-    return guarded<int16_t>(0, [&] { return ocutrax::tracker::last_message(buffer); });
-}
-
-}  // extern "C"

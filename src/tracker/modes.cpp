@@ -3,7 +3,6 @@
 #include <array>
 #include <thread>
 
-#include "entry/c_boundary.h"
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
@@ -79,7 +78,21 @@ uint16_t current_mode() {
     return mode_word(s.tracker_mode.load(), flags);
 }
 
+int16_t tracker_mode() {
+    const link::LinkState& s = link::link_state();
+    return s.link_open.load() == 0 ? int16_t{0} : s.tracker_mode.load();
+}
+
+int16_t in_setup_mode() {
+    if (link::link_state().link_open.load() == 0) {
+        return 0;
+    }
+    return static_cast<int16_t>(current_mode() & mode_bit::in_setup);
+}
+
 int16_t wait_for_mode_ready(uint32_t max_wait_ms) {
+    // The mode change arrives through the receive thread, which needs the lock to deliver it.
+    OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     link::LinkState& s = link::link_state();
     if (const auto r = link::check_frame(
             link::Frame{}.dummy(1).closed(OCUTRAX_NOT_CONNECTED).needs_connection())) {
@@ -117,36 +130,3 @@ int16_t wait_for_mode_ready(uint32_t max_wait_ms) {
 }
 
 }  // namespace ocutrax::tracker
-
-extern "C" {
-
-using ocutrax::guarded;
-namespace tr = ocutrax::tracker;
-
-OCUTRAX_API int16_t ocutrax_current_mode(void) {
-    return guarded<int16_t>(static_cast<int16_t>(tr::mode_bit::not_connected),
-                            [] { return static_cast<int16_t>(tr::current_mode()); });
-}
-
-OCUTRAX_API int16_t ocutrax_tracker_mode(void) {
-    return guarded<int16_t>(0, [] {
-        const auto& s = ocutrax::link::link_state();
-        return s.link_open.load() == 0 ? int16_t{0} : s.tracker_mode.load();
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_in_setup(void) {
-    return guarded<int16_t>(0, [] {
-        if (ocutrax::link::link_state().link_open.load() == 0) {
-            return int16_t{0};
-        }
-        return static_cast<int16_t>(tr::current_mode() & tr::mode_bit::in_setup);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_wait_for_mode_ready(uint32_t max_wait_ms) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [&] { return tr::wait_for_mode_ready(max_wait_ms); });
-}
-
-}  // extern "C"

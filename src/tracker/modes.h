@@ -23,6 +23,10 @@ uint16_t mode_word(int tracker_mode, uint8_t status_flags);
 
 // The mode word of the link now: 0x4000 when neither connected nor in dummy mode.
 uint16_t current_mode();
+// The tracker's mode number from the last header (0 with the link system closed).
+int16_t tracker_mode();
+// The setup bit of the mode word (0 with the link system closed).
+int16_t in_setup_mode();
 
 // 1 ready, 0 timed out, -1 connection lost, -100 not connected, or the negative result of the
 // command that should have changed the mode.

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "entry/c_boundary.h"
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
@@ -17,6 +16,8 @@ namespace {
 
 // The playback flag of the header's status byte.
 constexpr uint8_t playback_flag = 0x02;
+
+}  // namespace
 
 int16_t read_request(const char* text) {
     link::LinkState& s = link::link_state();
@@ -60,11 +61,11 @@ int16_t read_reply(char* buffer) {
     return status;
 }
 
-// A time request to the node, or, with none given, to the connected tracker (or the default
-// tracker address without a connection).
 int16_t request_time(const node_address* node) {
-    if (const auto r =
-            link::check_frame(link::Frame{}.dummy(0).quiet(link::quiet_blocks_messages))) {
+    if (const auto r = link::check_frame(link::Frame{}
+                                             .dummy(0)
+                                             .quiet(link::quiet_blocks_messages)
+                                             .closed(OCUTRAX_NOT_CONNECTED))) {
         return *r;
     }
     link::LinkState& s = link::link_state();
@@ -83,7 +84,17 @@ int16_t request_time(const node_address* node) {
     return sent;
 }
 
-// The common checks of the requests other subsystems send, then the send to the tracker.
+uint32_t read_time() {
+    if (link::check_frame(link::Frame{}.dummy(0).closed(0))) {
+        return 0;
+    }
+    return link::link_state().time_value.load();
+}
+
+namespace {
+
+// The common checks of the requests other subsystems send, then the send to the tracker. Nobody
+// records their numbers, so they go out without the link lock.
 int16_t tracker_request(uint8_t subtype, uint32_t argument, uint16_t textless_length) {
     if (const auto r =
             link::check_frame(link::Frame{}.dummy(0).quiet(link::quiet_blocks_commands))) {
@@ -96,8 +107,12 @@ int16_t tracker_request(uint8_t subtype, uint32_t argument, uint16_t textless_le
     if (s.connection_state.load() == 0) {
         return OCUTRAX_NOT_CONNECTED;
     }
-    OCUTRAX_LINK_GUARD();
-    return link::send_request(subtype, argument, nullptr, textless_length, s.tracker_address);
+    node_address tracker;
+    {
+        OCUTRAX_LINK_GUARD();
+        tracker = s.tracker_address;
+    }
+    return link::send_request(subtype, argument, nullptr, textless_length, tracker);
 }
 
 }  // namespace
@@ -123,35 +138,3 @@ int16_t send_playback_request() {
 }
 
 }  // namespace ocutrax::tracker
-
-extern "C" {
-
-using ocutrax::guarded;
-namespace tr = ocutrax::tracker;
-
-OCUTRAX_API int16_t ocutrax_read_request(const char* text) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] { return tr::read_request(text); });
-}
-
-OCUTRAX_API int16_t ocutrax_read_reply(char* buffer) {
-    return guarded<int16_t>(OCUTRAX_NO_RESULT, [&] { return tr::read_reply(buffer); });
-}
-
-OCUTRAX_API int16_t ocutrax_request_time(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [] { return tr::request_time(nullptr); });
-}
-
-OCUTRAX_API int16_t ocutrax_node_request_time(const node_address* node) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] {
-        return node == nullptr ? int16_t{OCUTRAX_BAD_ARGUMENT} : tr::request_time(node);
-    });
-}
-
-OCUTRAX_API uint32_t ocutrax_read_time(void) {
-    return guarded<uint32_t>(0, [] {
-        const auto r = ocutrax::link::check_frame(ocutrax::link::Frame{}.dummy(0).closed(0));
-        return r ? uint32_t{0} : ocutrax::link::link_state().time_value.load();
-    });
-}
-
-}  // extern "C"

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "entry/c_boundary.h"
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
@@ -22,7 +21,6 @@ constexpr int16_t faked_setup_menu = 3;
 
 // ocutrax_cal_result with the link closed: the value the loops take for "leave now".
 constexpr int16_t cal_result_link_closed = 27;
-constexpr uint16_t prescaler_default = 10;
 constexpr uint32_t offline_wait_ms = 500;
 
 }  // namespace
@@ -49,7 +47,11 @@ int16_t abort_to_idle() {
     return send_command("set_idle_mode");
 }
 
-namespace {
+int16_t go_offline() {
+    timing::enter_high_priority();
+    abort_to_idle();
+    return wait_for_mode_ready(offline_wait_ms);
+}
 
 int16_t start_setup() {
     link::LinkState& s = link::link_state();
@@ -58,6 +60,14 @@ int16_t start_setup() {
         s.tracker_mode.store(faked_setup_menu);
     }
     return send_command("setup_menu_mode");
+}
+
+int16_t accept_trigger() {
+    return send_command("accept_target_fixation");
+}
+
+int16_t apply_driftcorr() {
+    return send_command("apply_last_drift_correction 1.0");
 }
 
 int16_t driftcorr_start(int16_t x, int16_t y) {
@@ -130,64 +140,4 @@ int16_t position_prescaler() {
     return static_cast<int16_t>(link::data_status().position_prescaler);
 }
 
-}  // namespace
-
 }  // namespace ocutrax::tracker
-
-extern "C" {
-
-using ocutrax::guarded;
-namespace tr = ocutrax::tracker;
-
-OCUTRAX_API int16_t ocutrax_abort(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [] { return tr::abort_to_idle(); });
-}
-
-OCUTRAX_API int16_t set_offline_mode(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [] {
-        ocutrax::timing::set_high_priority();
-        tr::abort_to_idle();
-        return tr::wait_for_mode_ready(tr::offline_wait_ms);
-    });
-}
-
-OCUTRAX_API int16_t ocutrax_start_setup(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [] { return tr::start_setup(); });
-}
-
-OCUTRAX_API int16_t ocutrax_accept_trigger(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [] { return tr::send_command("accept_target_fixation"); });
-}
-
-OCUTRAX_API int16_t ocutrax_driftcorr_start(int16_t x, int16_t y) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] { return tr::driftcorr_start(x, y); });
-}
-
-OCUTRAX_API int16_t ocutrax_apply_driftcorr(void) {
-    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED,
-                            [] { return tr::send_command("apply_last_drift_correction 1.0"); });
-}
-
-OCUTRAX_API int16_t ocutrax_cal_result(void) {
-    return guarded<int16_t>(OCUTRAX_NO_RESULT, [] { return tr::cal_result(); });
-}
-
-OCUTRAX_API int16_t ocutrax_cal_message(char* buffer) {
-    return guarded<int16_t>(0, [&] { return tr::cal_message(buffer); });
-}
-
-OCUTRAX_API int16_t ocutrax_target_check(int16_t* x, int16_t* y) {
-    return guarded<int16_t>(0, [&] { return tr::target_check(x, y); });
-}
-
-OCUTRAX_API int16_t ocutrax_user_menu_selection(void) {
-    return guarded<int16_t>(0, [] { return tr::user_menu_selection(); });
-}
-
-OCUTRAX_API int16_t ocutrax_position_prescaler(void) {
-    return guarded<int16_t>(static_cast<int16_t>(tr::prescaler_default),
-                            [] { return tr::position_prescaler(); });
-}
-
-}  // extern "C"

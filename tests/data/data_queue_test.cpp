@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "link/link_lock.h"
+
 namespace dq = ocutrax::data;
 namespace kind = ocutrax::data::entry_kind;
 
@@ -13,8 +15,10 @@ std::vector<uint8_t> content(size_t n, uint8_t fill) {
     return std::vector<uint8_t>(n, fill);
 }
 
+// The queue is used under the link lock, as the receive thread and the reader use it.
 class DataQueue : public ::testing::Test {
   protected:
+    ocutrax::link::LinkGuard lock_{ocutrax::link::link_mutex()};
     void SetUp() override {
         dq::data_queue_set_drop_handler(nullptr);
         ASSERT_EQ(dq::data_queue_setup(1000), 0);
@@ -112,6 +116,7 @@ TEST_F(DataQueue, DroppingTheOnlyEntryStillReportsItsKind) {
 }
 
 TEST(DataQueueSetup, SizesAndNoQueue) {
+    OCUTRAX_LINK_GUARD();
     EXPECT_EQ(dq::data_queue_setup(999), -1);
     EXPECT_EQ(dq::data_queue_put(content(4, 1), kind::sample), -1);
     EXPECT_FALSE(dq::data_queue_take());

@@ -10,14 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "network_guard.h"
 #include "ocutrax/ocutrax.h"
-#include "tracker_sim.h"
+#include "simulator_link.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace sim = ocutrax_sim;
 
 struct Read {
     std::vector<sample_record> samples;
@@ -28,29 +26,17 @@ struct Read {
     int lost = 0;  // type 63 items
 };
 
-class Recording : public ::testing::Test {
+// Connected to the simulated tracker, with the standard data queue.
+class Recording : public ocutrax_test::SimulatorLink {
   protected:
-    void SetUp() override {
-        OCUTRAX_REQUIRE_PRIVATE_NETWORK();
-        ASSERT_EQ(open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr), OCUTRAX_OPEN_SUCCESS);
-        simulator = std::make_unique<sim::Simulator>();
-        std::string error;
-        ASSERT_TRUE(simulator->start(&error)) << error;
-        ASSERT_EQ(ocutrax_open(), 0);
-    }
-    void TearDown() override {
-        close_ocutrax_system();
-        if (simulator) {
-            simulator->stop();
-        }
-    }
+    Recording() { queue_bytes = OCUTRAX_STANDARD_QUEUE_SIZE; }
 
     void settings(unsigned rate, bool binocular) {
-        sim::RecordingSettings s = simulator->recording_settings();
+        ocutrax_sim::RecordingSettings s = sim->recording_settings();
         s.sample_rate = rate;
         s.binocular = binocular;
-        s.event_classes = sim::event_class::all;
-        ASSERT_TRUE(simulator->set_recording_settings(s));
+        s.event_classes = ocutrax_sim::event_class::all;
+        ASSERT_TRUE(sim->set_recording_settings(s));
     }
 
     // Takes one item; false when none was queued.
@@ -107,7 +93,7 @@ class Recording : public ::testing::Test {
     // reads until the tracker's last sample has arrived.
     Read record_for(std::chrono::milliseconds length, const std::function<void()>& during = {}) {
         EXPECT_EQ(ocutrax_data_start(0x000F, 0), 0);
-        EXPECT_TRUE(simulator->wait_for_mode(sim::Mode::recording, 2s));
+        EXPECT_TRUE(sim->wait_for_mode(ocutrax_sim::Mode::recording, 2s));
         Read read;
         const auto end = std::chrono::steady_clock::now() + length;
         bool done_during = false;
@@ -123,8 +109,8 @@ class Recording : public ::testing::Test {
         // The tracker is stopped with the queue still taking data, so that the samples it sends
         // up to its stop arrive too (ocutrax_data_stop disables the queue first).
         ocutrax_abort();
-        EXPECT_TRUE(simulator->wait_for_mode(sim::Mode::idle, 2s));
-        const size_t sent = live(simulator->sent_samples()).size();
+        EXPECT_TRUE(sim->wait_for_mode(ocutrax_sim::Mode::idle, 2s));
+        const size_t sent = live(sim->sent_samples()).size();
         Read rest = read_until(
             [&](const Read& r) { return r.samples.size() + read.samples.size() >= sent; }, 3s);
         append(read, rest);
@@ -142,8 +128,9 @@ class Recording : public ::testing::Test {
         to.lost += from.lost;
     }
 
-    static std::vector<sim::SentSample> live(const std::vector<sim::SentSample>& all) {
-        std::vector<sim::SentSample> out;
+    static std::vector<ocutrax_sim::SentSample> live(
+        const std::vector<ocutrax_sim::SentSample>& all) {
+        std::vector<ocutrax_sim::SentSample> out;
         for (const auto& s : all) {
             if (!s.playback) {
                 out.push_back(s);
@@ -152,7 +139,7 @@ class Recording : public ::testing::Test {
         return out;
     }
 
-    static void expect_same_sample(const sim::SentSample& sent, const sample_record& got) {
+    static void expect_same_sample(const ocutrax_sim::SentSample& sent, const sample_record& got) {
         EXPECT_EQ(got.time, sent.time);
         EXPECT_EQ(got.flags, sent.flags);
         for (int e = 0; e < 2; ++e) {
@@ -169,14 +156,12 @@ class Recording : public ::testing::Test {
         EXPECT_EQ(got.status, sent.status);
         EXPECT_EQ(got.buttons, sent.buttons);
     }
-
-    std::unique_ptr<sim::Simulator> simulator;
 };
 
 TEST_F(Recording, EverySampleArrivesInOrderAt2000HzWithBothEyes) {
     settings(2000, true);
     const Read read = record_for(2500ms, [] { eyemsg_printf("TRIALID %d", 7); });
-    const std::vector<sim::SentSample> sent = live(simulator->sent_samples());
+    const std::vector<ocutrax_sim::SentSample> sent = live(sim->sent_samples());
     ASSERT_GT(sent.size(), 3000u);
     EXPECT_EQ(read.lost, 0);
     ASSERT_EQ(read.samples.size(), sent.size());
@@ -194,8 +179,8 @@ TEST_F(Recording, EverySampleArrivesInOrderAt2000HzWithBothEyes) {
     }
 
     // Events: the same ones the tracker sent, in order, and consistent with the samples.
-    std::vector<sim::SentEvent> sent_eye;
-    for (const auto& e : simulator->sent_events()) {
+    std::vector<ocutrax_sim::SentEvent> sent_eye;
+    for (const auto& e : sim->sent_events()) {
         if (!e.playback && e.type >= 1 && e.type <= 10) {
             sent_eye.push_back(e);
         }
@@ -241,7 +226,7 @@ TEST_F(Recording, EverySampleArrivesInOrderAt2000HzWithBothEyes) {
 TEST_F(Recording, OneEyeAndFloatValuesAtTheTrackersPrescalers) {
     settings(500, false);
     const Read read = record_for(800ms);
-    const std::vector<sim::SentSample> sent = live(simulator->sent_samples());
+    const std::vector<ocutrax_sim::SentSample> sent = live(sim->sent_samples());
     ASSERT_EQ(read.samples.size(), sent.size());
     ASSERT_FALSE(sent.empty());
     const data_status_record* status = ocutrax_data_status();
@@ -264,13 +249,13 @@ TEST_F(Recording, PlaybackReplaysTheRecording) {
     settings(500, true);
     const Read recorded = record_for(600ms);
     ASSERT_FALSE(recorded.samples.empty());
-    simulator->clear_sent();
+    sim->clear_sent();
 
     ASSERT_EQ(ocutrax_playback_start(), 0);
     const Read played = read_until(
         [&](const Read& r) {
             return r.samples.size() >= recorded.samples.size() &&
-                   simulator->mode() == sim::Mode::idle;
+                   sim->mode() == ocutrax_sim::Mode::idle;
         },
         10s);
     ocutrax_playback_stop();
@@ -284,7 +269,7 @@ TEST_F(Recording, PlaybackReplaysTheRecording) {
 }
 
 struct FaultCase {
-    sim::DataFault fault;
+    ocutrax_sim::DataFault fault;
     const char* name;
 };
 
@@ -294,9 +279,9 @@ class DataFaults : public Recording, public ::testing::WithParamInterface<FaultC
 // in order, and reports every gap in the packet numbers as lost data.
 TEST_P(DataFaults, SamplesStayInOrderAndGapsAreReported) {
     settings(1000, true);
-    simulator->set_data_fault(GetParam().fault, 15, 7);
+    sim->set_data_fault(GetParam().fault, 15, 7);
     const Read read = record_for(1000ms);
-    const std::vector<sim::SentSample> sent = live(simulator->sent_samples());
+    const std::vector<ocutrax_sim::SentSample> sent = live(sim->sent_samples());
     ASSERT_FALSE(read.samples.empty());
     for (size_t i = 1; i < read.samples.size(); ++i) {
         ASSERT_GT(read.samples[i].time, read.samples[i - 1].time) << "sample " << i;
@@ -315,17 +300,18 @@ TEST_P(DataFaults, SamplesStayInOrderAndGapsAreReported) {
     // very end is followed by none.
     size_t gaps = 0;
     bool in_gap = false;
-    for (const sim::SentDataPacket& p : simulator->sent_data_packets()) {
+    for (const ocutrax_sim::SentDataPacket& p : sim->sent_data_packets()) {
         if (p.playback) {
             continue;
         }
-        const bool missing = p.fault == sim::DataFault::drop || p.fault == sim::DataFault::reorder;
+        const bool missing =
+            p.fault == ocutrax_sim::DataFault::drop || p.fault == ocutrax_sim::DataFault::reorder;
         if (!missing && in_gap) {
             ++gaps;
         }
         in_gap = missing;
     }
-    if (GetParam().fault == sim::DataFault::duplicate) {
+    if (GetParam().fault == ocutrax_sim::DataFault::duplicate) {
         EXPECT_EQ(read.lost, 0);
         EXPECT_EQ(read.samples.size(), sent.size());
     } else {
@@ -336,9 +322,10 @@ TEST_P(DataFaults, SamplesStayInOrderAndGapsAreReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DataFaults,
-                         ::testing::Values(FaultCase{sim::DataFault::drop, "drop"},
-                                           FaultCase{sim::DataFault::duplicate, "duplicate"},
-                                           FaultCase{sim::DataFault::reorder, "reorder"}),
+                         ::testing::Values(FaultCase{ocutrax_sim::DataFault::drop, "drop"},
+                                           FaultCase{ocutrax_sim::DataFault::duplicate,
+                                                     "duplicate"},
+                                           FaultCase{ocutrax_sim::DataFault::reorder, "reorder"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/stream_state.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "ocutrax/ocutrax.h"
 #include "stream_builder.h"
@@ -17,8 +18,10 @@ namespace {
 
 constexpr int16_t M = OCUTRAX_MISSING_DATA;
 
+// The decoders run under the link lock, as the reader runs them.
 class ItemDecoder : public ::testing::Test {
   protected:
+    ocutrax::link::LinkGuard lock_{ocutrax::link::link_mutex()};
     void SetUp() override {
         std::memset(&record(), 0, sizeof(data_status_record));
         dt::stream_state() = dt::StreamState{};

@@ -13,11 +13,10 @@
 #include "experiment/connection_routines.h"
 #include "experiment/connection_state.h"
 #include "link/link_state.h"
-#include "network_guard.h"
 #include "ocutrax/ocutrax.h"
 #include "platform/notice.h"
 #include "platform/posix/priority.h"
-#include "tracker_sim.h"
+#include "simulator_link.h"
 
 using namespace std::chrono_literals;
 namespace ex = ocutrax::experiment;
@@ -25,23 +24,20 @@ namespace pl = ocutrax::platform;
 
 namespace {
 
-class ConnectionRoutines : public ::testing::Test {
+// The simulated tracker on request; the routines under test open the link system themselves.
+class ConnectionRoutines : public ocutrax_test::SimulatorLink {
   protected:
+    ConnectionRoutines() {
+        open_at_setup = false;
+        start_at_setup = false;
+    }
     void SetUp() override {
-        OCUTRAX_REQUIRE_PRIVATE_NETWORK();
+        SimulatorLink::SetUp();
         pl::clear_notices();
     }
     void TearDown() override {
         close_ocutrax_connection();
-        close_ocutrax_system();
-        if (sim) {
-            sim->stop();
-        }
-    }
-    void start_sim(ocutrax_sim::Options options = {}) {
-        sim = std::make_unique<ocutrax_sim::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
+        SimulatorLink::TearDown();
     }
     static bool link_open() { return ocutrax::link::link_state().link_open.load() != 0; }
     // The one notice shown so far must be the error box with this text and the error sound.
@@ -53,11 +49,10 @@ class ConnectionRoutines : public ::testing::Test {
         EXPECT_EQ(notices[0].style, 16u);
         EXPECT_EQ(pl::played_alerts(), std::vector<uint32_t>{16u});
     }
-    std::unique_ptr<ocutrax_sim::Simulator> sim;
 };
 
 TEST_F(ConnectionRoutines, DummyModeNeedsNoTrackerAndItsCloseSendsNothing) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(open_ocutrax_connection(1), 0);
     EXPECT_EQ(ocutrax_is_connected(), -1);
     EXPECT_TRUE(link_open());
@@ -77,9 +72,9 @@ TEST_F(ConnectionRoutines, DummyModeNeedsNoTrackerAndItsCloseSendsNothing) {
 }
 
 TEST_F(ConnectionRoutines, SilentTrackerTimesOutAndTheCloseStillClosesTheLink) {
-    ocutrax_sim::Options options;
-    options.silent = true;
-    start_sim(options);
+    ocutrax_sim::Options silent;
+    silent.silent = true;
+    start_simulator(silent);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(open_ocutrax_connection(0), -1);
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -97,7 +92,7 @@ TEST_F(ConnectionRoutines, SilentTrackerTimesOutAndTheCloseStillClosesTheLink) {
 }
 
 TEST_F(ConnectionRoutines, WrongProtocolVersionIsAVersionMismatch) {
-    start_sim();
+    start_simulator();
     sim->set_protocol_version(2);
     EXPECT_EQ(open_ocutrax_connection(0), -1);
     expect_error_box("Version mismatch between OCUTRAX.DLL and OCUTRAX tracker software");
@@ -105,7 +100,7 @@ TEST_F(ConnectionRoutines, WrongProtocolVersionIsAVersionMismatch) {
 }
 
 TEST_F(ConnectionRoutines, NegativeModeOpensTheLinkWithoutConnecting) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(open_ocutrax_connection(-1), 0);
     EXPECT_TRUE(link_open());
     EXPECT_EQ(ocutrax_is_connected(), 0);
@@ -117,7 +112,7 @@ TEST_F(ConnectionRoutines, NegativeModeOpensTheLinkWithoutConnecting) {
 }
 
 TEST_F(ConnectionRoutines, ConnectsThenClosesOfflineDataFileAndDisconnectInThatOrder) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(open_ocutrax_connection(0), 0);
     EXPECT_EQ(ocutrax_is_connected(), 1);
     EXPECT_EQ(ex::connection_version_text(), "OCUTRAX 4.2.0 (simulated)");

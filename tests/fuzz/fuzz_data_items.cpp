@@ -5,6 +5,7 @@
 
 #include "data/item_decoder.h"
 #include "data/stream_state.h"
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "seeds.h"
 
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     namespace dt = ocutrax::data;
+    // The decoders run under the link lock, as the reader runs them.
+    OCUTRAX_LINK_GUARD();
     std::memset(&ocutrax::link::data_status(), 0, sizeof(data_status_record));
     // The content sits in a buffer of exactly its length, so the sanitizer sees any read past it.
     std::vector<uint8_t> content(data + 1, data + size);

@@ -10,30 +10,16 @@
 #include "link/link_state.h"
 #include "link/node_address.h"
 #include "link/packets.h"
-#include "network_guard.h"
-#include "tracker_sim.h"
+#include "simulator_link.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class Connection : public ::testing::Test {
+// The link system open; each test starts the simulated tracker when it needs one.
+class Connection : public ocutrax_test::SimulatorLink {
   protected:
-    void SetUp() override {
-        OCUTRAX_REQUIRE_PRIVATE_NETWORK();
-        ASSERT_EQ(open_ocutrax_system(0, nullptr), OCUTRAX_OPEN_SUCCESS);
-    }
-    void TearDown() override {
-        close_ocutrax_system();
-        if (sim) {
-            sim->stop();
-        }
-    }
-    void start_sim(ocutrax_sim::Options options = {}) {
-        sim = std::make_unique<ocutrax_sim::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-    }
+    Connection() { start_at_setup = false; }
     static size_t count_control(const std::vector<ocutrax_sim::Received>& got, uint8_t subtype) {
         size_t n = 0;
         for (const auto& r : got) {
@@ -41,11 +27,10 @@ class Connection : public ::testing::Test {
         }
         return n;
     }
-    std::unique_ptr<ocutrax_sim::Simulator> sim;
 };
 
 TEST_F(Connection, ConnectsAndRecordsTheTrackerAndItsVersion) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(ocutrax_open(), 0);
     EXPECT_EQ(ocutrax_is_connected(), 1);
     EXPECT_TRUE(sim->connected());
@@ -76,7 +61,7 @@ TEST_F(Connection, HandshakeOutcomes) {
     EXPECT_LT(waited, 3000ms);
     EXPECT_EQ(ocutrax_is_connected(), 0);
 
-    start_sim();
+    start_simulator();
     sim->set_busy(true);
     node_address tracker = ocutrax::link::default_tracker_address();
     EXPECT_EQ(ocutrax_open_node(&tracker, 1), OCUTRAX_CONNECT_REFUSED);
@@ -102,7 +87,7 @@ TEST_F(Connection, HandshakeOutcomes) {
 }
 
 TEST_F(Connection, TrackerEndingTheConnection) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(ocutrax_open(), 0);
     sim->end_connection();
     for (int i = 0; i < 200 && ocutrax_is_connected() != 0; ++i) {
@@ -113,7 +98,7 @@ TEST_F(Connection, TrackerEndingTheConnection) {
 }
 
 TEST_F(Connection, DummyModeAndCloseWithoutMessage) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(ocutrax_open(), 0);
     EXPECT_EQ(ocutrax_dummy_open(), -1);  // refused while connected, nothing changed
     EXPECT_EQ(ocutrax_is_connected(), 1);
@@ -134,7 +119,7 @@ TEST_F(Connection, DummyModeAndCloseWithoutMessage) {
 }
 
 TEST_F(Connection, BroadcastListenerClosesWithoutSending) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(ocutrax_broadcast_open(), 0);
     EXPECT_EQ(ocutrax_is_connected(), 2);
     sim->clear_received();
@@ -153,7 +138,7 @@ TEST_F(Connection, QuietModeLevelsAndTheNegativeLevelThatStays) {
 }
 
 TEST_F(Connection, QuietCloseSendsNoDisconnect) {
-    start_sim();
+    start_simulator();
     ASSERT_EQ(ocutrax_open(), 0);
     ocutrax_quiet_mode(1);
     sim->clear_received();
@@ -171,6 +156,12 @@ TEST_F(Connection, ClosedLinkSystemAnswers) {
     EXPECT_EQ(ocutrax_poll_remotes(), OCUTRAX_LINK_NOT_OPEN);
     EXPECT_EQ(ocutrax_poll_responses(), 0);
     EXPECT_EQ(ocutrax_is_connected(), 0);
+    // Node data checks its arguments first, then the link system (not a socket error).
+    const node_address to = ocutrax::link::default_tracker_address();
+    const uint8_t data[2] = {1, 2};
+    EXPECT_EQ(ocutrax_node_send(&to, data, 2), OCUTRAX_LINK_NOT_OPEN);
+    EXPECT_EQ(ocutrax_node_send(&to, nullptr, 2), -1);
+    EXPECT_EQ(ocutrax_node_send(nullptr, data, 2), -1);
 }
 
 TEST_F(Connection, OpeningTwiceKeepsTheFirstOptions) {
@@ -181,7 +172,7 @@ TEST_F(Connection, OpeningTwiceKeepsTheFirstOptions) {
 }
 
 TEST_F(Connection, PollFindsTheTrackerAndNodeIndices) {
-    start_sim();
+    start_simulator();
     node_info info{};
     EXPECT_EQ(ocutrax_get_node(1, &info), -1);  // no answers yet
     EXPECT_EQ(ocutrax_get_node(-3, &info), -1);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "backdrop.h"
+#include "backdrop_receiver.h"
 #include "cli.h"
 #include "eventually.h"
 #include "image_reader.h"

@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "command_language.h"
+#include "engine.h"
 #include "tracker_sim.h"
 
 namespace {
 
-using ocutrax_sim::parse_command;
-using ocutrax_sim::Verb;
+// A text read against every word the tracker's features registered.
+ocutrax_sim::ParsedCommand parse_command(std::string_view text) {
+    static const ocutrax_sim::Engine engine{ocutrax_sim::Options{}};
+    return ocutrax_sim::parse_command(text, engine.routes().command_words());
+}
 
 TEST(CommandLanguage, ReadsTheArgumentsOfTheLibrarysTexts) {
     auto c = parse_command("drift_correction_targets =    512 -40");
     ASSERT_TRUE(c.command);
-    EXPECT_EQ(c.command->verb, Verb::drift_correction_targets);
+    EXPECT_EQ(c.command->name, "drift_correction_targets");
     EXPECT_EQ(c.command->numbers, (std::vector<long>{512, -40}));
 
     c = parse_command("start_recording break data =  1,0,1,0 ");

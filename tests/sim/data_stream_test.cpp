@@ -189,10 +189,11 @@ TEST_F(DataStream, EyeEventsAgreeWithTheSamples) {
     for (const DataEvent& e : saccades) {
         const std::uint32_t start = e.value('!');
         const std::uint32_t end = e.value('A');
-        EXPECT_GE(end - start, 15u);
-        EXPECT_LE(end - start, 80u);
+        // From small corrective saccades to long gaze shifts, along the main sequence.
+        EXPECT_GE(end - start, 12u);
+        EXPECT_LE(end - start, 130u);
         const int peak = static_cast<std::int16_t>(e.value(0x93)) / 10;
-        EXPECT_GT(peak, 50);
+        EXPECT_GT(peak, 20);
         EXPECT_LT(peak, 900);
         EXPECT_TRUE(e.has('s') && e.has('3') && e.has('S') && e.has(0xB4));
         // The end position is the gaze of the saccade's last sample.
@@ -221,6 +222,24 @@ TEST_F(DataStream, EyeEventsAgreeWithTheSamples) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].type, s.events[i].type);
         EXPECT_EQ(sent[i].start_time, s.events[i].value('!'));
+    }
+}
+
+TEST_F(DataStream, TheEyeProfileSetsWhatTheEyesDo) {
+    // Steady fixation: no saccades, the gaze stays near the display's centre.
+    start_connected();
+    ok("eye_profile = fixation");
+    const Stream s = decode(record("0,0,1,1", 1200ms));
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_GT(s.samples.size(), 500u);
+    EXPECT_TRUE(s.of_type(5).empty());
+    EXPECT_TRUE(s.of_type(6).empty());
+    EXPECT_FALSE(s.of_type(7).empty());
+    for (const DataSample& x : s.samples) {
+        if (x.gaze[0][0] != -32768) {
+            EXPECT_NEAR(x.gaze[0][0] / 10.0, 512 - 3, 1.5 * 1024 / 40);
+            EXPECT_NEAR(x.gaze[0][1] / 10.0, 384 + 1, 1.5 * 1024 / 40);
+        }
     }
 }
 
@@ -333,13 +352,16 @@ TEST_F(DataStream, RecordingSettingsAreCheckedAndHeldDuringARecording) {
          {Case{"sample_rate = 300", 2}, Case{"sample_rate = 2000", 0}, Case{"active_eye = 2", 2},
           Case{"binocular_enabled = MAYBE", 2}, Case{"link_sample_data = gaze,colour", 2},
           Case{"link_event_filter = fixation,,saccade", 2}, Case{"button_schedule = 100 16", 2},
-          Case{"button_schedule = 100", 0}, Case{"eye_seed = -1", 2}}) {
+          Case{"button_schedule = 100", 0}, Case{"eye_seed = -1", 2},
+          Case{"eye_profile = dozing", 2}, Case{"eye_profile = reading extra", 2},
+          Case{"eye_profile = Reading", 0}}) {
         EXPECT_EQ(display.command(c.text)->a, c.code) << c.text;
     }
     EXPECT_NE(display.command("sample_rate = 300")->text.find("250, 500, 1000 or 2000"),
               std::string::npos);
     EXPECT_EQ(display.read("sample_rate")->text, "2000");
     EXPECT_EQ(display.read("button_schedule")->text, "100 1");
+    EXPECT_EQ(display.read("eye_profile")->text, "reading");
     ok("start_recording break data = 1,1,1,1");
     EXPECT_EQ(display.command("sample_rate = 500")->a, 3);
     ok("set_idle_mode");

@@ -60,16 +60,17 @@ TEST(CommandLine, ReadsEveryOption) {
 }
 
 TEST(CommandLine, ReadsTheRecordingOptions) {
-    const auto c = parse_command_line({"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77",
-                                       "--link-sample-data", "gaze,extra", "--link-event-filter",
-                                       "blink,button", "--button-schedule", "250:3", "--data-fault",
-                                       "reorder:12:9"});
+    const auto c = parse_command_line(
+        {"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77", "--eye-profile", "Reading",
+         "--link-sample-data", "gaze,extra", "--link-event-filter", "blink,button",
+         "--button-schedule", "250:3", "--data-fault", "reorder:12:9"});
     ASSERT_EQ(c.error, "");
     const ocutrax_sim::RecordingSettings& r = c.options.recording;
     EXPECT_EQ(r.sample_rate, 2000u);
     EXPECT_FALSE(r.binocular);
     EXPECT_EQ(r.active_eye, 1);
     EXPECT_EQ(r.eye_seed, 77u);
+    EXPECT_EQ(r.eye_profile, ocutrax_sim::EyeProfile::reading);
     EXPECT_EQ(r.sample_groups, 0x0410);
     EXPECT_EQ(r.event_classes, ocutrax_sim::event_class::blink | ocutrax_sim::event_class::button);
     EXPECT_EQ(r.button_period_ms, 250u);
@@ -94,6 +95,7 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--loss-percent", "101"},
                                                        {"--sample-rate", "600"},
                                                        {"--eyes", "2"},
+                                                       {"--eye-profile", "daydreaming"},
                                                        {"--link-sample-data", "gaze,nose"},
                                                        {"--button-schedule", "100:0"},
                                                        {"--data-fault", "drop"},
@@ -126,6 +128,7 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--sample-rate",
                              "--eyes",
                              "--eye-seed",
+                             "--eye-profile",
                              "--link-sample-data",
                              "--link-event-filter",
                              "--button-schedule",
@@ -138,6 +141,8 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "link_event_filter",
                              "button_schedule",
                              "eye_seed",
+                             "eye_profile",
+                             "eye-profile",
                              "PLAYBACK",
                              "data-fault",
                              "KEY MAP",
@@ -193,6 +198,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault off"), "data fault off");
     EXPECT_NE(ocutrax_sim::console_line(sim, "data-fault drop").find("data-fault drop|"),
               std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile SEARCH"),
+              "eye profile search from the next recording");
+    EXPECT_EQ(sim.recording_settings().eye_profile, ocutrax_sim::EyeProfile::search);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile nap"),
+              "eye-profile scene|reading|search|fixation");
+    EXPECT_EQ(sim.recording_settings().eye_profile, ocutrax_sim::EyeProfile::search);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "abort"), "not recording: nothing to abort");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
@@ -204,6 +215,14 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     const auto answer = other.connect(1);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->bytes[20], 130);  // busy, as the console said
+}
+
+TEST(Console, AKnownCommandWithTheWrongArgumentsIsAnsweredWithItsUsage) {
+    ocutrax_sim::Simulator sim;  // not started: these lines never reach it
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "press"), "usage: press N");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "status now"), "usage: status");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "busy maybe"), "busy on|off");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "   "), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "child_program.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,25 +25,9 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     }
     argv_text.push_back(OCUTRAX_SIM_PATH);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-        // The program reads its operator console from standard input; a test gives it none.
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (nothing >= 0) {
-            dup2(nothing, STDIN_FILENO);
-            close(nothing);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : argv_text) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    // The program reads its operator console from standard input; a test gives it none.
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    pid_ = start_child(argv_text, out[1], false);
     close(out[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string line;

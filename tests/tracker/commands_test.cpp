@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/link_lock.h"
 #include "link/link_state.h"
 #include "link/node_address.h"
 #include "tracker/requests.h"
@@ -46,6 +47,56 @@ TEST_F(Commands, TextLimitsOf219And220Characters) {
     ASSERT_EQ(sim->messages().size(), 2u);
     EXPECT_EQ(sim->messages()[1].text, std::string(199, 'm'));
 }
+
+TEST_F(Commands, AMissingCommandIsABadArgumentAtOnce) {
+    connect();
+    sim->clear_received();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(eyecmd_printf(nullptr), OCUTRAX_BAD_ARGUMENT);
+    EXPECT_EQ(ocutrax_timed_command(1000, nullptr), OCUTRAX_BAD_ARGUMENT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // The untimed call keeps its answer: 0, nothing sent.
+    EXPECT_EQ(ocutrax_send_command(nullptr), 0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(sim->received().empty());
+}
+
+// Before the link system is open, the calls that send answer as their checks say (-100, the
+// closed link of the command and message calls), never with the socket's error.
+TEST(ClosedLink, MessagesAndTimeRequestsAnswerNotConnected) {
+    node_address node = ocutrax::link::default_tracker_address();
+    EXPECT_EQ(ocutrax_send_message("hello"), OCUTRAX_NOT_CONNECTED);
+    EXPECT_EQ(eyemsg_printf("trial %d", 1), OCUTRAX_NOT_CONNECTED);
+    EXPECT_EQ(eyemsg_printf("%s", std::string(300, 'm').c_str()), OCUTRAX_NOT_CONNECTED);
+    EXPECT_EQ(ocutrax_node_send_message(&node, "hello"), OCUTRAX_NOT_CONNECTED);
+    EXPECT_EQ(ocutrax_request_time(), OCUTRAX_NOT_CONNECTED);
+    EXPECT_EQ(ocutrax_node_request_time(&node), OCUTRAX_NOT_CONNECTED);
+    // Dummy mode comes first in the checks: it needs no open link system and answers 0.
+    ASSERT_EQ(ocutrax_dummy_open(), 0);
+    EXPECT_EQ(ocutrax_send_message("hello"), 0);
+    EXPECT_EQ(ocutrax_request_time(), 0);
+    ocutrax_close(0);
+}
+
+#ifdef OCUTRAX_LOCK_CHECKS
+// The waits for a result poll what the receive thread delivers under the link lock: holding the
+// lock there is a broken rule, which stops the process.
+TEST(LockRulesDeathTest, WaitsForResultsMustNotHoldTheLinkLock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            OCUTRAX_LINK_GUARD();
+            ocutrax_timed_command(10, "set_idle_mode");
+        },
+        "timed_command: the link lock must not be held");
+    EXPECT_DEATH(
+        {
+            OCUTRAX_LINK_GUARD();
+            ocutrax_wait_for_mode_ready(10);
+        },
+        "wait_for_mode_ready: the link lock must not be held");
+}
+#endif
 
 TEST_F(Commands, DummyModeSendsNothingAndSucceeds) {
     ASSERT_EQ(ocutrax_dummy_open(), 0);

@@ -157,13 +157,10 @@ TEST_F(KeyButtonEndToEnd, OperatorKeysEnterTheTrackerEventQueueOnly) {
 
 TEST_F(KeyButtonEndToEnd, KeysTypedOnTheDisplayKeyboardDriveTheTrackerMenu) {
     // A tracker that logs, so that what it made of each key can be read once it has stopped.
-    sim->stop();
     std::ostringstream log;
-    ocutrax_sim::Options options;
-    options.log = &log;
-    sim = std::make_unique<ocutrax_sim::Simulator>(options);
-    std::string error;
-    ASSERT_TRUE(sim->start(&error)) << error;
+    ocutrax_sim::Options logging;
+    logging.log = &log;
+    start_simulator(logging);
     connect();
     ocutrax_start_setup();
     ASSERT_TRUE(sim->wait_for_mode(ocutrax_sim::Mode::setup_menu, generous));

@@ -1,39 +1,17 @@
-// A display computer with its link open and, on request, the simulated tracker connected.
+// A display computer with its link open and the simulated tracker running, connected on request.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "eventually.h"
-#include "network_guard.h"
-#include "ocutrax/ocutrax.h"
-#include "tracker_sim.h"
+#include "simulator_link.h"
 
 namespace ocutrax_test {
 
-class TrackerLink : public ::testing::Test {
+class TrackerLink : public SimulatorLink {
   protected:
-    void SetUp() override {
-        OCUTRAX_REQUIRE_PRIVATE_NETWORK();
-        ASSERT_EQ(open_ocutrax_system(0, nullptr), OCUTRAX_OPEN_SUCCESS);
-        sim = std::make_unique<ocutrax_sim::Simulator>();
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-    }
-    void TearDown() override {
-        close_ocutrax_system();
-        if (sim) {
-            sim->stop();
-        }
-    }
-    void connect() { ASSERT_EQ(ocutrax_open(), 0); }
+    TrackerLink() { connect_at_setup = false; }
 
     // The requests of one subtype that reached the tracker, in order.
     std::vector<ocutrax_sim::Received> requests(uint8_t subtype) const {
@@ -52,8 +30,6 @@ class TrackerLink : public ::testing::Test {
         }
         return out;
     }
-
-    std::unique_ptr<ocutrax_sim::Simulator> sim;
 };
 
 }  // namespace ocutrax_test

@@ -1,0 +1,70 @@
+// The tracker's modes and setup: the settling of every mode change, the menus the keys drive
+// (setup menu, camera image, user menus), the targets of calibration, validation and drift
+// correction with their results, and the setup commands (display coordinates, calibration
+// points, the heuristic filter, record exit lock, fixation and settling times).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "feature.h"
+#include "targets.h"
+
+namespace ocutrax_sim {
+
+class Modes : public Feature {
+  public:
+    explicit Modes(Tracker& tracker) : tracker_(tracker) {}
+
+    void routes(Routes& routes) override;
+    void header(HeaderState& header) const override;
+    std::optional<std::uint64_t> next_due_us() const override;
+    void run_due() override;
+    bool stop_activity() override;
+    bool key(std::uint16_t code) override;
+    void disconnected() override;
+    std::string_view manual() const override;
+
+    // The simulated fixation time; a target already shown is accepted that long from now.
+    void set_auto_accept_ms(std::uint32_t ms);
+    // The result code of the next calibration, validation or drift correction that completes.
+    void set_next_result(std::uint16_t code) { next_result_ = code; }
+    bool target_visible() const { return targets_ && targets_->visible; }
+
+  private:
+    enum class TargetKind { calibration, validation, drift_correction };
+    struct TargetRun {
+        TargetKind kind = TargetKind::calibration;
+        std::vector<Point> points;
+        std::size_t index = 0;
+        bool visible = false;
+        std::optional<std::uint64_t> accept_at;
+        Mode return_mode = Mode::setup_menu;
+    };
+
+    // Whether a recording or playback runs, which most activities must not interrupt.
+    bool recording_or_playback() const;
+    void begin_targets(TargetKind kind, std::vector<Point> points, Mode return_mode);
+    void begin_calibration(TargetKind kind, Mode return_mode);
+    void show_target();
+    void hide_target();
+    void accept_target();
+    void previous_target();
+    void finish_targets();
+    void abort_targets(bool by_key);
+    // The mode has settled: the fall of the flag reaches the display computer in some packet.
+    void mode_ready();
+
+    Tracker& tracker_;
+    std::optional<TargetRun> targets_;
+    int calibration_points_ = 9;
+    std::optional<Point> drift_target_;
+    bool calibrated_ = false;
+    bool validated_ = false;
+    bool drift_ok_ = false;
+    bool drift_applied_ = false;
+    std::optional<std::uint16_t> next_result_;
+};
+
+}  // namespace ocutrax_sim

@@ -1,0 +1,84 @@
+#include "link/owners.h"
+
+#include <array>
+#include <cstddef>
+
+#include "entry/never_destroyed.h"
+#include "link/link_lock.h"
+#include "link/packets.h"
+
+namespace ocutrax::link {
+
+namespace {
+
+constexpr size_t max_owners = 16;
+
+// Filled while the library loads and read by the receive thread for every packet: both under
+// the link lock, in fixed tables (nothing is allocated).
+struct Owners {
+    std::array<PacketHandler, 256> handlers{};
+    std::array<ResetSteps, max_owners> steps{};
+    size_t count = 0;
+};
+
+Owners& owners() {
+    static NeverDestroyed<Owners> table;
+    return *table;
+}
+
+bool handled_by_the_link(uint8_t type) {
+    return type == packet::reply || type == packet::control || type == packet::node_data;
+}
+
+// The steps as registered, copied out under the lock, so that they run without it.
+size_t copy_steps(std::array<ResetSteps, max_owners>& out) {
+    OCUTRAX_LINK_GUARD();
+    out = owners().steps;
+    return owners().count;
+}
+
+}  // namespace
+
+bool register_owner(const Owner& owner) {
+    OCUTRAX_LINK_GUARD();
+    Owners& o = owners();
+    if (o.count == max_owners) {
+        return false;
+    }
+    if (owner.packet_type != 0) {
+        if (owner.receive == nullptr || handled_by_the_link(owner.packet_type) ||
+            o.handlers[owner.packet_type] != nullptr) {
+            return false;
+        }
+        o.handlers[owner.packet_type] = owner.receive;
+    }
+    o.steps[o.count++] = owner.steps;
+    return true;
+}
+
+PacketHandler packet_handler(uint8_t type) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
+    return owners().handlers[type];
+}
+
+void run_reset_steps(void (*ResetSteps::*step)()) {
+    std::array<ResetSteps, max_owners> steps;
+    const size_t count = copy_steps(steps);
+    for (size_t i = 0; i < count; ++i) {
+        if (void (*run)() = steps[i].*step) {
+            run();
+        }
+    }
+}
+
+void run_link_opened_steps(uint16_t buffer_size, bool started) {
+    std::array<ResetSteps, max_owners> steps;
+    const size_t count = copy_steps(steps);
+    for (size_t i = 0; i < count; ++i) {
+        if (steps[i].link_opened != nullptr) {
+            steps[i].link_opened(buffer_size, started);
+        }
+    }
+}
+
+}  // namespace ocutrax::link
