@@ -2,37 +2,23 @@
 // tracker's own decoder, against the picture that was sent.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
+#include <cstdlib>
 
 #include "bitmap_fixture.h"
-#include "eventually.h"
-#include "network_guard.h"
 #include "ocutrax/ocutrax.h"
-#include "tracker_sim.h"
+#include "simulator_link.h"
 
 using bitmaps_test::Rgb;
 using bitmaps_test::TestBitmap;
 
 namespace {
 
-class SimulatedTracker : public ::testing::Test {
+class SimulatedTracker : public ocutrax_test::SimulatorLink {};
+
+// The same, with 5 % of the bitmap packets lost on their way in.
+class LossyTracker : public ocutrax_test::SimulatorLink {
   protected:
-    void SetUp() override { OCUTRAX_REQUIRE_PRIVATE_NETWORK(); }
-    void start(ocutrax_sim::Options options) {
-        ASSERT_EQ(open_ocutrax_system(0, nullptr), OCUTRAX_OPEN_SUCCESS);
-        sim = std::make_unique<ocutrax_sim::Simulator>(options);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-        ASSERT_EQ(ocutrax_open(), 0);
-    }
-    void TearDown() override {
-        close_ocutrax_system();
-        if (sim) {
-            sim->stop();
-        }
-    }
-    std::unique_ptr<ocutrax_sim::Simulator> sim;
+    LossyTracker() { options.backdrop.loss_percent = 5; }
 };
 
 // Four quadrants in colours that the 125-colour code holds exactly.
@@ -51,10 +37,7 @@ Rgb quadrant(int32_t x, int32_t y, int32_t width, int32_t height) {
     return {255, 255, 255};
 }
 
-TEST_F(SimulatedTracker, ABackdropSentUnderFivePercentLossArrivesWhole) {
-    ocutrax_sim::Options options;
-    options.backdrop.loss_percent = 5;
-    start(options);
+TEST_F(LossyTracker, ABackdropSentUnderFivePercentLossArrivesWhole) {
     // The display of 1024 x 768 that the tracker shows on its 640 x 480 screen.
     TestBitmap bitmap(1024, 768, 32);
     bitmap.paint([](int32_t x, int32_t y) { return quadrant(x, y, 1024, 768); });
@@ -85,7 +68,6 @@ TEST_F(SimulatedTracker, ABackdropSentUnderFivePercentLossArrivesWhole) {
 }
 
 TEST_F(SimulatedTracker, AGreyBackdropKeepsItsShadesInThirtyTwoLevels) {
-    start(ocutrax_sim::Options{});
     ASSERT_EQ(eyecmd_printf("display_coords = 0 0 255 63"), 0);
     // A ramp 256 wide: the operator's screen shows it at 2.5 times, 640 x 160.
     TestBitmap bitmap(256, 64, 24);
