@@ -170,6 +170,21 @@ constexpr OptionSpec options[] = {
      "drop, duplicate or reorder PERCENT % of the data packets, chosen by a generator of SEED "
      "(1), so runs repeat",
      data_fault},
+    {"--backdrop-png", "", "FILE", "off",
+     "save each backdrop that arrives whole as a PNG picture in FILE",
+     [](const std::string& v, CommandLine& c) {
+         if (v.empty()) {
+             return std::string("needs a file name");
+         }
+         c.options.backdrop.png_path = v;
+         return std::string();
+     }},
+    {"--backdrop-loss-percent", "", "N", "0",
+     "lose each bitmap packet on its way in with a chance of N % (a fixed seed, so runs "
+     "repeat), so that the tracker asks for it again",
+     [](const std::string& v, CommandLine& c) {
+         return number<100>(v, &c.options.backdrop.loss_percent);
+     }},
     {"--log", "", "FILE", "off",
      "write a readable line for every packet received and sent; - writes to standard error",
      [](const std::string& v, CommandLine& c) {

@@ -167,6 +167,28 @@ std::string status(Simulator& sim, const Words&) {
            std::to_string(sim.clock_ms()) + " ms";
 }
 
+std::string backdrop(Simulator& sim, const Words& w) {
+    if (w.empty()) {
+        const BackdropStatus s = sim.backdrop_status();
+        std::string line = s.active ? "a backdrop is arriving" : "no backdrop transfer runs";
+        if (!s.outcome.empty()) {
+            line += "; the last " + s.outcome;
+        }
+        return line + "; " + std::to_string(s.resend_requests) + " resend requests, " +
+               std::to_string(s.lost) + " packets lost";
+    }
+    if (w.size() == 2 && lower(w[0]) == "save") {
+        std::string error;
+        return sim.save_backdrop(w[1], &error) ? "backdrop saved in " + w[1] : error;
+    }
+    unsigned long percent = 0;
+    if (w.size() == 2 && lower(w[0]) == "loss" && unsigned_number(w[1], 100, &percent)) {
+        sim.set_backdrop_loss_percent(static_cast<unsigned>(percent));
+        return "backdrop loss " + w[1] + " %";
+    }
+    return "backdrop, backdrop save FILE, or backdrop loss PERCENT (0 to 100)";
+}
+
 constexpr ConsoleCommand commands[] = {
     {"key", "K",
      "a key at the tracker's keyboard: a character, enter, esc, space, backspace, tab, up, "
@@ -208,6 +230,10 @@ constexpr ConsoleCommand commands[] = {
      "how many data packets, samples and events have gone over the link since it started", 0, 0,
      sent},
     {"status", "", "mode, connection and the tracker's clock", 0, 0, status},
+    {"backdrop", "[save FILE | loss PERCENT]",
+     "how the last backdrop transfer went; save FILE writes the last backdrop that arrived as a "
+     "PNG picture; loss PERCENT is the bitmap packet loss of --backdrop-loss-percent",
+     0, 2, backdrop},
 };
 
 std::string usage(const ConsoleCommand& c) {

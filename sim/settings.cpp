@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "backdrop_receiver.h"
 #include "packets.h"
 #include "udp_socket.h"
 
@@ -121,6 +122,9 @@ constexpr CommandWord setting_words[] = {
 }  // namespace
 
 std::string check_options(const Options& o) {
+    if (std::string backdrop = check_backdrop_settings(o.backdrop); !backdrop.empty()) {
+        return backdrop;
+    }
     in_addr address{};
     if (!parse_ipv4(o.address, &address)) {
         return "the address is not a dotted IPv4 address: " + o.address;

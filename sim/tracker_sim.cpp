@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "features/backdrop.h"
 #include "features/commands.h"
 #include "features/connection.h"
 #include "features/files.h"
@@ -187,6 +188,21 @@ void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> by
 }
 std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name) const {
     return engine_->observe([&](const Tracker& t) { return t.files.contents(name); });
+}
+
+std::optional<BackdropImage> Simulator::backdrop() const {
+    return engine_->observe_feature<Backdrop>([](const Backdrop& b) { return b.last(); });
+}
+BackdropStatus Simulator::backdrop_status() const {
+    return engine_->observe_feature<Backdrop>([](const Backdrop& b) { return b.status(); });
+}
+bool Simulator::save_backdrop(const std::string& path, std::string* error) const {
+    std::string ignored;
+    return engine_->observe_feature<Backdrop>(
+        [&](const Backdrop& b) { return b.save(path, error != nullptr ? error : &ignored); });
+}
+void Simulator::set_backdrop_loss_percent(unsigned percent) {
+    engine_->act_on<Backdrop>([&](Backdrop& b) { b.set_loss_percent(std::min(percent, 100u)); });
 }
 
 }  // namespace ocutrax_sim

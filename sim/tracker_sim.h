@@ -108,6 +108,40 @@ struct RecordingSettings {
 // after the next one.
 enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
 
+// How the tracker answers, receives and keeps backdrops.
+struct BackdropSettings {
+    // The operator's view of the subject display: a backdrop is scaled by the same factor.
+    int screen_width = 640;
+    int screen_height = 480;
+    int colour_levels = 5;      // 2 or 5
+    int grey_levels = 32;       // 4 or 32
+    unsigned window = 16;       // packets granted ahead
+    unsigned loss_percent = 0;  // share of bitmap packets lost on their way in (a fault)
+    std::uint32_t loss_seed = 1;
+    std::string png_path;  // non-empty: each backdrop received is saved there as a PNG
+};
+
+// A backdrop as the operator's screen shows it, read back from the code it came in.
+struct BackdropImage {
+    int width = 0;
+    int height = 0;  // the rows sent: the backdrop's height less the rows left out
+    int levels = 0;  // 2, 4, 5 or 32 per channel
+    int x = 0;       // where it was placed on the display
+    int y = 0;
+    std::vector<std::uint8_t> rgb;  // red, green, blue per pixel, top row first
+    const std::uint8_t* pixel(int column, int row) const {
+        return rgb.data() + 3 * (static_cast<std::size_t>(row) * width + column);
+    }
+};
+
+// Where the backdrop transfer stands.
+struct BackdropStatus {
+    bool active = false;  // a transfer is under way
+    std::string outcome;  // how the last one ended ("" while none has)
+    unsigned lost = 0;    // bitmap packets the loss fault took
+    unsigned resend_requests = 0;
+};
+
 struct Options {
     std::string address = "127.0.0.2";  // where it listens and answers from
     std::uint16_t port = 589;
@@ -132,6 +166,7 @@ struct Options {
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
     std::uint32_t data_fault_seed = 1;
+    BackdropSettings backdrop;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
 };
 
@@ -332,6 +367,17 @@ class Simulator {
     // transfer. A test can store a file of its own making (it becomes the last data file).
     void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+
+    // ---- Backdrops -----------------------------------------------------------------------------
+    // The last backdrop that arrived whole, read back as the operator's screen shows it.
+    std::optional<BackdropImage> backdrop() const;
+    BackdropStatus backdrop_status() const;
+    // Writes the last backdrop as a PNG: false, with the reason in *error, when there is none
+    // or the file cannot be written.
+    bool save_backdrop(const std::string& path, std::string* error = nullptr) const;
+    // From now on each bitmap packet is lost on its way in with this chance (0 to 100 %), so
+    // that the tracker asks for it again. The losses follow a fixed seed, so a run repeats.
+    void set_backdrop_loss_percent(unsigned percent);
 
   private:
     std::unique_ptr<Engine> engine_;

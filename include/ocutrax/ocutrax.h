@@ -1310,6 +1310,120 @@ OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
 
 /** @} */
 
+/* ==== File names, bitmaps and backdrops ===================================================== */
+
+/** @defgroup bitmaps File names, bitmaps and backdrops
+ * A stimulus drawn into a bitmap can be written to an image file on the display computer and
+ * sent, reduced, to the tracker as the backdrop of its operator screen, behind the gaze cursor.
+ * Paths use '/' as the separator; a backslash in a name or directory is taken as '/', and a
+ * name that begins with '/' is a full path. Names, directories and paths handed in have at
+ * most 259 characters, a joined path at most 299; one that is longer is refused, never cut.
+ * @{ */
+
+#define OCUTRAX_MAX_PATH 260        /**< Bytes of a name, directory or path handed in. */
+#define OCUTRAX_MAX_JOINED_PATH 300 /**< Bytes of the path splice_fname writes. */
+
+/** Joins a file name to a directory.
+ * @param name       the file name; one that begins with '/' is a full path; may be NULL
+ * @param directory  the directory; NULL or empty for the current directory
+ * @param out        receives the joined path (OCUTRAX_MAX_JOINED_PATH bytes): empty when the
+ *                   name is NULL or empty, or when the name, the directory or the joined path
+ *                   does not fit */
+OCUTRAX_API void splice_fname(const char* name, const char* directory, char* out);
+/** Whether a file or directory exists and may be written.
+ * @param path  the path
+ * @return 1 it exists and may be written, 0 it does not exist, -1 any other outcome (it exists
+ *         but is read-only, a part of the path is not a directory, the path is too long or
+ *         NULL); signed 32-bit. */
+OCUTRAX_API int32_t file_exists(const char* path);
+/** Makes the directories a path needs. The last name of a directory path is made only when its
+ * parent exists or the path ends with '/'.
+ * @param path          the path; its backslashes are changed to '/' in place
+ * @param create        not read: missing directories are always made
+ * @param is_directory  0: the path names a file, whose directory part is made; else the path
+ *                      itself
+ * @return 1 made, 0 it existed already, -1 not made (signed 32-bit). */
+OCUTRAX_API int32_t create_path(char* path, int16_t create, int16_t is_directory);
+
+/** save_options: do not replace an existing file. */
+#define OCUTRAX_SAVE_KEEP_EXISTING 0x0001
+/** save_options: make missing directories (they are made in any case). */
+#define OCUTRAX_SAVE_MAKE_PATH 0x0002
+
+/* transfer_options of the backdrop calls (only the low 16 bits count). */
+#define OCUTRAX_BACKDROP_MEAN 0x0000       /**< Scale down by the mean of each block of pixels. */
+#define OCUTRAX_BACKDROP_MINIMUM 0x0001    /**< ... by the smallest value of each block. */
+#define OCUTRAX_BACKDROP_MAXIMUM 0x0002    /**< ... by the largest value of each block. */
+#define OCUTRAX_BACKDROP_NO_SCALING 0x0003 /**< Send the bottom-left part as it is. */
+/** The darkest and brightest values of the picture become 0 and 255. */
+#define OCUTRAX_BACKDROP_STRETCH_CONTRAST 0x0004
+/** Errors smaller than two level steps are not diffused (flatter, coarser pictures). */
+#define OCUTRAX_BACKDROP_COARSE_DITHER 0x0008
+#define OCUTRAX_BACKDROP_GREY 0x0010     /**< Send the picture in grey. */
+#define OCUTRAX_BACKDROP_TRANSFER 0x0100 /**< Set by the backdrop calls themselves. */
+
+/** Writes a region of a bitmap to an image file: BMP, PNG, TIFF or JPEG by the name's extension
+ * (.bmp, .png, .tif, .jp..., each all in lower or all in upper case). An 8-bit bitmap is written
+ * with its colour table (as 24 bits in JPEG), the others as 24 bits. The file is silently not
+ * written when it exists and OCUTRAX_SAVE_KEEP_EXISTING is set, or when its directory cannot be
+ * made.
+ * @param bitmap        a bitmap of 8, 16 (5-5-5), 24 or 32 bits per pixel
+ * @param x, y          the region's top-left corner in the bitmap
+ * @param width, height the region's size; 0 (either) takes the bitmap from (x, y) to its right
+ *                      and bottom edges, and a region is cut at those edges
+ * @param name          the file name (may carry its own directory); NULL or empty saves nothing
+ * @param directory     where it goes; NULL or empty for the current directory
+ * @param save_options  OCUTRAX_SAVE_KEEP_EXISTING, OCUTRAX_SAVE_MAKE_PATH
+ * @return 0 done (or nothing to do), -1 the bitmap or region is not one that can be captured,
+ *         the name has no such extension or does not fit, or the file could not be written
+ *         (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_save(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                int16_t height, const char* name, const char* directory,
+                                int16_t save_options);
+/** Sends a region of a bitmap to the tracker as the backdrop of its operator screen, reduced to
+ * the size, rows and levels the tracker asks for, and returns when the transfer has ended. The
+ * transfer ends early on the break state (which close_expt_graphics sets) and when the
+ * connection goes.
+ * @param bitmap, x, y, width, height  the region, as for bitmap_save
+ * @param backdrop_x, backdrop_y       where it goes on the tracker's display
+ * @param transfer_options             the OCUTRAX_BACKDROP_ bits
+ * @return 0 done, -1 the region could not be captured, -2 the tracker refused the backdrop
+ *         (also in dummy mode, where no tracker answers), asked for what cannot be sent, or the
+ *         transfer failed (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_to_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                       int16_t height, int16_t backdrop_x, int16_t backdrop_y,
+                                       uint32_t transfer_options);
+/** Both: writes the region to an image file, as bitmap_save does, and sends it as the backdrop,
+ * as bitmap_to_backdrop does. The file is written (when it may be) even when the tracker refuses
+ * the backdrop.
+ * @param bitmap, x, y, width, height  the region, as for bitmap_save
+ * @param name, directory, save_options  the file, as for bitmap_save
+ * @param backdrop_x, backdrop_y       where it goes on the tracker's display
+ * @param transfer_options             the OCUTRAX_BACKDROP_ bits
+ * @return 0 done, -1 the region could not be captured or the file not written, -2 the backdrop
+ *         was refused or its transfer failed (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_save_and_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y,
+                                             int16_t width, int16_t height, const char* name,
+                                             const char* directory, int16_t save_options,
+                                             int16_t backdrop_x, int16_t backdrop_y,
+                                             uint32_t transfer_options);
+
+/** Sends one bitmap packet to the tracker.
+ * @param data           the packet's data bytes
+ * @param length         how many, at most 512
+ * @param packet_number  the packet's number, from 1
+ * @return 0 sent (also in dummy mode and at quiet level 2 or more), -100 not connected, -1 more
+ *         than 512 bytes (or no data), or a socket error number. */
+OCUTRAX_API int16_t ocutrax_bitmap_packet(const void* data, uint16_t length,
+                                          uint16_t packet_number);
+/** The sum of the tracker's bitmap acknowledgements since the last call (modulo 2^16); the sum
+ * then starts again from 0.
+ * @return the sum: above 0 further packets granted, -32000 or -32001 the transfer is stopped,
+ *         another negative value -m a request to send again from packet m. */
+OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions
