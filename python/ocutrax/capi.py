@@ -169,6 +169,15 @@ FUNCTIONS = {
     "clear_window": "void (ocutrax_window, uint32_t)",
     "get_window_dc": "ocutrax_dc (void)",
     "release_window_dc": "int32_t (ocutrax_dc)",
+    # File names, bitmaps and backdrops
+    "splice_fname": "void (const char*, const char*, char*)",
+    "file_exists": "int32_t (const char*)",
+    "create_path": "int32_t (char*, int16_t, int16_t)",
+    "bitmap_save": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, const char*, const char*, int16_t)",
+    "bitmap_to_backdrop": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, uint32_t)",
+    "bitmap_save_and_backdrop": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, const char*, const char*, int16_t, int16_t, int16_t, uint32_t)",
+    "ocutrax_bitmap_packet": "int16_t (const void*, uint16_t, uint16_t)",
+    "ocutrax_bitmap_ack_count": "int16_t (void)",
     # Extensions
     "ocutrax_result_text": "const char* (int32_t)",
 }

@@ -248,6 +248,10 @@ def test_recording_needs_the_tracker_to_take_it(tracker):
 
 def test_keys_and_buttons_from_the_tracker(simulator, tracker):
     tracker.flush_keybuttons(queue_buttons=True)
+    # The tracker answers the flush with its button state, and that answer empties the queue
+    # when it arrives; a request answered after it (the tracker takes its packets in order)
+    # makes sure it has arrived before the operator's key and button go into the queue.
+    tracker.read_request("sample_rate")
     simulator.console("key a")
     key = wait_until(tracker.read_keybutton)
     assert (key.code, key.state, key.is_button) == (ord("a"), 10, False)
