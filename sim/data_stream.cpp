@@ -7,20 +7,6 @@
 
 namespace ocutrax_sim {
 
-namespace {
-
-// What the tests can look at is bounded: past this the oldest half goes.
-constexpr std::size_t max_kept_sent = 1'000'000;
-
-template <typename T>
-void keep_bounded(std::vector<T>& v) {
-    if (v.size() >= max_kept_sent) {
-        v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(max_kept_sent / 2));
-    }
-}
-
-}  // namespace
-
 DataStream::DataStream(Tracker& tracker, DataFault fault, unsigned percent, std::uint32_t seed)
     : tracker_(tracker), fault_(fault), fault_percent_(percent), fault_random_(seed) {}
 
@@ -83,8 +69,7 @@ std::size_t DataStream::pack(const StreamFormat& format, const ItemLog& log, std
             add_item(format, content, true, playback, packets);
             sent.packet = builder_.number();
             sent.playback = playback;
-            keep_bounded(sent_events_);
-            sent_events_.push_back(std::move(sent));
+            sent_events_.push(std::move(sent));
             ++sent_counts_.events;
             continue;
         }
@@ -120,8 +105,7 @@ std::size_t DataStream::pack(const StreamFormat& format, const ItemLog& log, std
         newest_ = Newest{&format, whole, number, !full};
         sent.packet = builder_.number();
         sent.playback = playback;
-        keep_bounded(sent_samples_);
-        sent_samples_.push_back(sent);
+        sent_samples_.push(sent);
         ++sent_counts_.samples;
     }
     return i;
@@ -183,8 +167,7 @@ void DataStream::send_packet(const std::vector<std::uint8_t>& bytes, bool playba
             record.fault = fault_;
         }
     }
-    keep_bounded(sent_packets_);
-    sent_packets_.push_back(record);
+    sent_packets_.push(record);
     ++sent_counts_.packets;
     // The packet keeps its own number at offset 4; the header gets the tracker's state.
     Outbox& out = tracker_.outbox;

@@ -12,6 +12,7 @@
 
 #include "data_items.h"
 #include "item_log.h"
+#include "ring.h"
 #include "tracker_sim.h"
 
 namespace ocutrax_sim {
@@ -41,10 +42,11 @@ class DataStream {
     // Sends a packet the reorder fault holds back: late, never lost.
     void release_held();
 
-    // What went over the link (bounded lists; the counts count everything).
-    const std::vector<SentSample>& sent_samples() const { return sent_samples_; }
-    const std::vector<SentEvent>& sent_events() const { return sent_events_; }
-    const std::vector<SentDataPacket>& sent_packets() const { return sent_packets_; }
+    // What went over the link: the newest entries of each kind (kept_sent_samples and the
+    // others in tracker_sim.h), oldest first; the counts count everything.
+    std::vector<SentSample> sent_samples() const { return sent_samples_.all(); }
+    std::vector<SentEvent> sent_events() const { return sent_events_.all(); }
+    std::vector<SentDataPacket> sent_packets() const { return sent_packets_.all(); }
     const SentCounts& sent_counts() const { return sent_counts_; }
     void clear_sent();
 
@@ -74,9 +76,10 @@ class DataStream {
     std::optional<Newest> newest_;
     std::vector<std::uint8_t> item_;     // an item being packed
     std::vector<std::uint8_t> scratch_;  // a block item
-    std::vector<SentSample> sent_samples_;
-    std::vector<SentEvent> sent_events_;
-    std::vector<SentDataPacket> sent_packets_;
+    // Filled at once, so that a recording of any length leaves the tracker's memory as it was.
+    Ring<SentSample> sent_samples_{kept_sent_samples, true};
+    Ring<SentEvent> sent_events_{kept_sent_events, true};
+    Ring<SentDataPacket> sent_packets_{kept_sent_packets, true};
     SentCounts sent_counts_;
 };
 

@@ -13,6 +13,7 @@ Tracker::Tracker(Options o)
       clock(options.clock_start_ms),
       outbox(*this),
       mode(*this),
+      files(options.data_dir),
       stream(*this, options.data_fault, options.data_fault_percent, options.data_fault_seed) {}
 
 void Tracker::log(const std::string& line) const {

@@ -7,7 +7,6 @@
 #include "engine.h"
 #include "features/commands.h"
 #include "features/connection.h"
-#include "features/files.h"
 #include "features/keys.h"
 #include "features/messages.h"
 #include "features/modes.h"
@@ -141,7 +140,7 @@ std::vector<CommandRecord> Simulator::commands() const {
     return engine_->observe_feature<Commands>([](const Commands& c) { return c.executed(); });
 }
 DataFileState Simulator::data_file() const {
-    return engine_->observe_feature<Files>([](const Files& f) { return f.data_file(); });
+    return engine_->observe([](const Tracker& t) { return t.files.state(); });
 }
 bool Simulator::target_visible() const {
     return engine_->observe_feature<Modes>([](const Modes& m) { return m.target_visible(); });
@@ -178,11 +177,25 @@ void Simulator::clear_sent() {
 
 // ---- Data files -----------------------------------------------------------------------------
 
-void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {
-    engine_->act([&](Tracker& t) { t.files.store(name, std::move(bytes)); });
+bool Simulator::store_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto file_name = data_file_name(name);
+    return file_name && engine_->act([&](Tracker& t) { return t.files.store(*file_name, bytes); });
 }
 std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name) const {
-    return engine_->observe([&](const Tracker& t) { return t.files.contents(name); });
+    const auto file_name = data_file_name(name);
+    if (!file_name) {
+        return std::nullopt;
+    }
+    return engine_->act([&](Tracker& t) {
+        t.files.flush();
+        return t.files.contents(*file_name);
+    });
+}
+std::string Simulator::data_dir() const {
+    return engine_->observe([](const Tracker& t) { return t.files.where(); });
+}
+std::vector<std::string> Simulator::data_file_tail(std::size_t n) {
+    return engine_->act([&](Tracker& t) { return t.files.last_lines(n); });
 }
 
 }  // namespace ocutrax_sim

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace ocutrax_test {
@@ -23,6 +25,13 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     }
     argv_text.push_back(OCUTRAX_SIM_PATH);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) {
+        char pattern[] = "/tmp/ocutrax-sim-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            data_dir_ = pattern;
+            argv_text.insert(argv_text.end(), {"--data-dir", data_dir_});
+        }
+    }
     pid_ = fork();
     if (pid_ == 0) {
         // The program reads its operator console from standard input; a test gives it none.
@@ -91,6 +100,11 @@ int SimProcess::stop() {
     if (output_ >= 0) {
         close(output_);
         output_ = -1;
+    }
+    if (!data_dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(data_dir_, ignored);
+        data_dir_.clear();
     }
     return result;
 }
