@@ -11,9 +11,6 @@ namespace ocutrax_sim {
 
 namespace {
 
-// A recording keeps at most this many samples for its playback (10 minutes at 2000 Hz); the
-// live stream and the data file go on past it.
-constexpr std::size_t max_logged_samples = 1'200'000;
 // Without link data a recording still makes its samples for the file, but in larger steps.
 constexpr std::uint64_t file_only_step_us = 20'000;
 
@@ -212,6 +209,12 @@ void Recording::start(const std::vector<long>& flags) {
     r.scheduled_button = settings_.scheduled_button;
     r.next_button_ms = r.start_ms + r.button_period_ms;
     live_.clear();
+    r.items = std::make_shared<ItemSpool>();
+    std::string error;
+    const auto directory = tracker_.files.directory(&error);
+    if (directory.empty() || !r.items->open(directory, &error)) {
+        tracker_.log("this recording cannot be played back: " + error);
+    }
     run_ = std::move(r);
     tracker_.files.recording_started(static_cast<std::uint32_t>(run_->start_ms), flags);
     tracker_.files.recording_format(f.rate, f.eye[0], f.eye[1]);
@@ -242,7 +245,8 @@ void Recording::finish() {
     done.samples = r.file_samples || r.link_samples;
     done.events = r.file_events || r.link_events;
     done.format = r.format;
-    done.log = std::move(r.log);
+    r.items->finish();
+    done.items = std::move(r.items);
     tracker_.files.recording_ended(static_cast<std::uint32_t>(done.end_ms));
     tracker_.last_recording = std::move(done);
     run_.reset();
@@ -313,10 +317,7 @@ void Recording::make_due_samples() {
         if (r.link_samples) {
             live_.add_sample(sample, r.next_sample);
         }
-        if (!r.log_full) {
-            r.log.add_sample(sample, r.next_sample);
-            r.log_full = r.log.samples.size() >= max_logged_samples;
-        }
+        r.items->add_sample(sample, r.next_sample);
         if (r.file_samples) {
             tracker_.files.sample(sample, r.format.eye[0], r.format.eye[1],
                                   r.format.position_prescaler);
@@ -369,9 +370,7 @@ void Recording::record_item(std::uint16_t cls, const std::vector<std::uint8_t>& 
     if (r.link_events && (r.format.event_classes & cls) != 0) {
         live_.add_event(cls, content, sent);
     }
-    if (!r.log_full) {
-        r.log.add_event(cls, content, sent);
-    }
+    r.items->add_event(cls, content, sent);
 }
 
 // ---- Sending ------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "eye_model.h"
 #include "feature.h"
 #include "item_log.h"
+#include "item_spool.h"
 
 namespace ocutrax_sim {
 
@@ -48,8 +49,7 @@ class Recording : public Feature {
         std::uint64_t period_us = 1000;
         std::uint64_t next_sample = 0;  // index of the next sample to make
         std::unique_ptr<EyeModel> eyes;
-        ItemLog log;  // kept for the playback
-        bool log_full = false;
+        std::shared_ptr<ItemSpool> items;  // kept for the playback, on disk
         bool blocks_started = false;
         std::uint32_t button_period_ms = 0;
         std::uint8_t scheduled_button = 1;
