@@ -71,12 +71,13 @@ void Tracker::catch_up() {
     }
 }
 
-void Tracker::key(std::uint16_t code) {
+bool Tracker::key(std::uint16_t code) {
     for (Feature* f : features_) {
         if (f->key(code)) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Tracker::announce(const TrackerEvent& event) {

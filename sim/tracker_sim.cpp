@@ -14,6 +14,38 @@
 
 namespace ocutrax_sim {
 
+std::string_view mode_name(Mode mode) {
+    switch (mode) {
+        case Mode::idle:
+            return "idle";
+        case Mode::camera_image:
+            return "camera image";
+        case Mode::setup_menu:
+            return "setup menu";
+        case Mode::file_transfer:
+            return "file transfer";
+        case Mode::user_menu_1:
+            return "user menu 1";
+        case Mode::user_menu_2:
+            return "user menu 2";
+        case Mode::user_menu_3:
+            return "user menu 3";
+        case Mode::playback:
+            return "playback";
+        case Mode::recording_file_only:
+            return "recording to the data file only";
+        case Mode::calibration:
+            return "calibration";
+        case Mode::validation:
+            return "validation";
+        case Mode::drift_correction:
+            return "drift correction";
+        case Mode::recording:
+            return "recording";
+    }
+    return "an unknown mode";
+}
+
 Simulator::Simulator(Options options) : engine_(std::make_unique<Engine>(std::move(options))) {}
 Simulator::~Simulator() {
     engine_->stop();
@@ -89,8 +121,8 @@ void Simulator::set_input(std::uint16_t value) {
 bool Simulator::end_connection() {
     return engine_->act_on<Connection>([](Connection& c) { return c.end_connection(); });
 }
-void Simulator::operator_key(std::uint16_t code) {
-    engine_->act_on<Keys>([&](Keys& k) { k.operator_key(code); });
+bool Simulator::operator_key(std::uint16_t code) {
+    return engine_->act_on<Keys>([&](Keys& k) { return k.operator_key(code); });
 }
 bool Simulator::operator_abort() {
     return engine_->act_on<Recording>([](Recording& r) { return r.operator_abort(); });

@@ -23,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ocutrax_sim {
@@ -44,6 +45,9 @@ enum class Mode : std::uint8_t {
     drift_correction = 13,
     recording = 14,  // recording with samples or events over the link
 };
+
+// The mode in words, as the operator knows it: "idle", "setup menu", "recording", ...
+std::string_view mode_name(Mode mode);
 
 // Result codes of the command language, carried (positive) in value A of reply subtype 22.
 enum CommandCode : std::uint16_t {
@@ -305,8 +309,9 @@ class Simulator {
     // Sends control 144 to the connected display computer; false when none is connected.
     bool end_connection();
     // A key typed at the tracker's own keyboard: it drives the tracker's menus like a forwarded
-    // key and is also sent to the connected display computer as a key packet.
-    void operator_key(std::uint16_t code);
+    // key and is also sent to the connected display computer as a key packet. True when the
+    // tracker acted on it (false: it does nothing in the current mode).
+    bool operator_key(std::uint16_t code);
     // The operator interrupts a recording: user menu 1 while record exit is locked, else idle.
     // False when the tracker is not recording.
     bool operator_abort();
