@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data_log.h"
 #include "tracker.h"
 #include "wire.h"
 
@@ -121,6 +122,8 @@ void DataStream::add_item(const StreamFormat& format, const std::vector<std::uin
         const std::uint8_t extra = packets_built_ % 32 == 17 ? 6 : 0;
         builder_.begin(format, next_number_, extra);
         packet_open_ = true;
+        packet_start_ = sent_counts_;
+        packet_prescaler_ = format.position_prescaler;
         packet_sample_time_.reset();
         newest_.reset();
     }
@@ -169,6 +172,9 @@ void DataStream::send_packet(const std::vector<std::uint8_t>& bytes, bool playba
     }
     sent_packets_.push(record);
     ++sent_counts_.packets;
+    if (tracker_.options.log_data) {
+        log_items(record.number);
+    }
     // The packet keeps its own number at offset 4; the header gets the tracker's state.
     Outbox& out = tracker_.outbox;
     switch (record.fault) {
@@ -187,6 +193,26 @@ void DataStream::send_packet(const std::vector<std::uint8_t>& bytes, bool playba
             release_held();
             return;
     }
+}
+
+void DataStream::log_items(std::uint32_t number) const {
+    if (tracker_.options.log == nullptr) {
+        return;
+    }
+    const auto samples = static_cast<std::size_t>(sent_counts_.samples - packet_start_.samples);
+    const auto events = static_cast<std::size_t>(sent_counts_.events - packet_start_.events);
+    std::string text = "data packet " + std::to_string(number) + ": " + std::to_string(samples) +
+                       (samples == 1 ? " sample, " : " samples, ") + std::to_string(events) +
+                       (events == 1 ? " event" : " events");
+    for (std::size_t i = sent_events_.size() - std::min(events, sent_events_.size());
+         i < sent_events_.size(); ++i) {
+        text += "\n" + describe_event(sent_events_[i], packet_prescaler_);
+    }
+    for (std::size_t i = sent_samples_.size() - std::min(samples, sent_samples_.size());
+         i < sent_samples_.size(); ++i) {
+        text += "\n" + describe_sample(sent_samples_[i], packet_prescaler_);
+    }
+    tracker_.log(text);
 }
 
 void DataStream::release_held() {

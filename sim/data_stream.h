@@ -55,6 +55,7 @@ class DataStream {
                   bool playback, unsigned* packets, std::size_t reserve = 0);
     void send_packet(const std::vector<std::uint8_t>& bytes, bool playback, std::uint16_t samples,
                      std::uint16_t events);
+    void log_items(std::uint32_t number) const;  // the open packet's, for --log-data
 
     Tracker& tracker_;
     DataFault fault_;
@@ -66,6 +67,9 @@ class DataStream {
     DataPacketBuilder builder_;
     bool packet_open_ = false;
     std::optional<std::uint32_t> packet_sample_time_;  // last sample of the open packet
+    // Where the open packet's samples and events begin in the counts, and its gaze unit.
+    SentCounts packet_start_;
+    std::uint16_t packet_prescaler_ = 10;
     // The open packet's newest sample, re-encoded with its whole time when the packet closes.
     struct Newest {
         const StreamFormat* format = nullptr;
