@@ -174,6 +174,35 @@ TEST_F(Program, RunsAsAChildAnswersAndStopsOnSigterm) {
     EXPECT_EQ(sim.stop(), 0);  // SIGTERM ends it cleanly
 }
 
+// What the program prints when run: its version, and when it cannot bind its address (here one
+// this host does not have; port 589 without the right to it is the common case), how to get
+// past it.
+TEST_F(Program, PrintsItsVersionAndAHintWhenItCannotBind) {
+    auto output_of = [](const std::string& arguments, int* status) {
+        const std::string command =
+            std::string("timeout 10 ") + OCUTRAX_SIM_PATH + " " + arguments + " 2>&1 </dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        std::string text;
+        char buffer[256];
+        while (out != nullptr && std::fgets(buffer, sizeof buffer, out) != nullptr) {
+            text += buffer;
+        }
+        *status = out != nullptr ? pclose(out) : -1;
+        return text;
+    };
+    int status = 0;
+    EXPECT_EQ(output_of("--version", &status).rfind("ocutrax-tracker-sim ", 0), 0u);
+    EXPECT_EQ(status, 0);
+
+    const std::string text = output_of("--address 198.51.100.7 --data-dir /nonexistent", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(text.find("cannot bind 198.51.100.7:589"), std::string::npos) << text;
+    EXPECT_NE(text.find("use --address/--port, or run inside a network namespace as the README "
+                        "shows"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(Program, ABadOptionEndsItWithoutListening) {
     ocutrax_test::SimProcess sim({"--port", "nope"});
     EXPECT_FALSE(sim.listening());
