@@ -134,11 +134,12 @@ void Engine::wake() {
     }
 }
 
-std::vector<std::string_view> Engine::manual_sections() const {
+std::vector<std::string_view> Engine::manual_sections(bool wire) const {
     std::vector<std::string_view> sections;
     for (const auto& f : features_) {
-        if (!f->manual().empty()) {
-            sections.push_back(f->manual());
+        const std::string_view section = wire ? f->wire_manual() : f->manual();
+        if (!section.empty()) {
+            sections.push_back(section);
         }
     }
     return sections;

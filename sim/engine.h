@@ -75,7 +75,8 @@ class Engine {
 
     // What the features took and what they say of themselves, for the manual page.
     const Routes& routes() const { return routes_; }
-    std::vector<std::string_view> manual_sections() const;
+    // Their sections, in the order of the list; wire: their packet layouts instead.
+    std::vector<std::string_view> manual_sections(bool wire = false) const;
 
   private:
     struct Waker {

@@ -110,20 +110,38 @@ void Files::routes(Routes& routes) {
 
 std::string_view Files::manual() const {
     return R"(DATA FILES
-  The tracker keeps its data files in memory. A file holds one line per record, fields
-  separated by tabs: "** OCUTRAX DATA FILE", "** TRACKER name version", "** OPENED time",
-  "MSG time text" for each message received while it is open, "START time a,b,c,d" and
-  "END time" around each recording, "** CLOSED time" (times in ms of the tracker's clock).
-  Within a recording: "RATE rate eyes" (0, 1 or 0,1), and when the flags ask for them
-  "SMP time x0 y0 pupil0 x1 y1 pupil1" (pixels with one decimal, "." when missing),
-  "SFIX eye time", "EFIX eye start end duration x y pupil", "SSACC eye time",
+  open_data_file 'NAME' makes NAME in the data directory (--data-dir, ocutrax-sim-data under the
+  directory it was started in by default; made when the first file opens), replacing a file of
+  that name. Only the name's last path component is kept (after the last '/', '\' or ':'; "."
+  and ".." are refused), so no name reaches outside the directory. What the tracker records
+  goes into the file as it is recorded (a line waits half a second at most before it is on
+  disk), so a file can be read while it grows and a long recording needs no memory.
+  close_data_file closes it, and so does the program's end (quit, SIGINT, SIGTERM). A file
+  that cannot be made is refused, one that could not be written is reported when it closes,
+  both with code 3 and the reason.
+  start_file_transfer copies a closed file to the display computer (see FILE TRANSFER).
+
+  A file holds one line per record, fields separated by tabs: "** OCUTRAX DATA FILE",
+  "** TRACKER name version", "** OPENED time", "MSG time text" for each message received while
+  it is open, "START time a,b,c,d" and "END time" around each recording, "** CLOSED time" (times
+  in ms of the tracker's clock). Within a recording: "RATE rate eyes" (0, 1 or 0,1), and when
+  the flags ask for them "SMP time x0 y0 pupil0 x1 y1 pupil1" (pixels with one decimal, "."
+  when missing), "SFIX eye time", "EFIX eye start end duration x y pupil", "SSACC eye time",
   "ESACC eye start end duration x0 y0 x1 y1 amplitude peak-velocity", "SBLINK eye time",
   "EBLINK eye start end duration", "FUPD eye start end x y pupil",
   "BUTTON time button 1|0 states", "INPUT time value" (durations end - start in ms, positions
-  in pixels, amplitudes in degrees, peak velocities in deg/s). A file grows with what it
-  records, about 50 bytes a sample.
-  The transfer's name block gives the path C:\DATA\NAME. A block request outside a transfer
-  is answered with length -1, one past the end of the file with -2.
+  in pixels, amplitudes in degrees, peak velocities in deg/s). Samples take about 50 bytes
+  each: an hour at 2000 Hz is about 360 MB.
+)";
+}
+
+std::string_view Files::wire_manual() const {
+    return R"(FILE TRANSFER
+  start_file_transfer [NAME] (the last data file without a name) sends a name block (type 7,
+  length 999) with the file's size at 20 and its path C:\DATA\NAME at 28, then each block the
+  display computer asks for (request subtype 60, the offset as its argument): up to 512 bytes
+  of the file as it was when the transfer started. A block request outside a transfer is
+  answered with length -1, one past the end of the file with -2.
 )";
 }
 

@@ -24,6 +24,7 @@ class Files : public Feature {
     bool stop_activity() override;
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
+    std::string_view wire_manual() const override;
 
   private:
     struct Transfer {

@@ -61,12 +61,14 @@ void Playback::routes(Routes& routes) {
 
 std::string_view Playback::manual() const {
     return R"(PLAYBACK
-  start_playback plays the last recording back (mode 9, header byte 18 bit 0x02 set in every
-  packet meanwhile): its samples (when it recorded them to the file or the link) and events
-  likewise, in data packets of the same form with block starts and ends, one burst of about
-  four packets at once and one more for each playback data request (request subtype 61) of the
-  display computer; without requests nothing more is sent. After the last packet the flag falls
-  and the tracker is idle. abort_playback ends it at once.
+  start_playback plays the last recording back, the whole of it (mode 9, header byte 18 bit
+  0x02 set in every packet meanwhile): its samples (when it recorded them to the file or the
+  link) and events likewise, in data packets of the same form with block starts and ends, one
+  burst of about four packets at once and one more for each playback data request (request
+  subtype 61) of the display computer; without requests nothing more is sent. After the last
+  packet the flag falls and the tracker is idle. abort_playback ends it at once. A recording
+  keeps its items for the playback in a file with no name in the data directory, gone when
+  the next recording ends or the program ends.
 )";
 }
 

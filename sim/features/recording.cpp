@@ -103,6 +103,19 @@ std::string_view Recording::manual() const {
   right of eye 0. The display (display_coords) spans 40 degrees across. One seed (eye_seed) and
   rate always give the same samples and events, whenever the recording starts.
 
+  While samples or events go over the link the tracker sends them in data packets to the
+  display computer and the broadcast listeners as soon as they are due (see DATA PACKETS).
+  Messages received while recording, button presses and releases and input port changes are
+  events among them.
+
+  Event classes (link_event_filter): fixation, update, saccade, blink, message, button, input.
+  Sample groups (link_sample_data): raw, ref, gaze, resolution, pupil, status, input, buttons
+  (the default), extra, skip.
+)";
+}
+
+std::string_view Recording::wire_manual() const {
+    return R"(DATA PACKETS
   While samples or events go over the link the tracker sends data packets (type 4) to the
   display computer and the broadcast listeners, as soon as samples are due: one packet a sample
   at 250 to 1000 Hz, two samples a packet at 2000 Hz, several items a packet when it is late, at
@@ -117,8 +130,8 @@ std::string_view Recording::manual() const {
   Items, in time order:
   - sample block start (15: '!' start, 'A' rate x 6553, '0' and 'Q' the prescalers, 0xB4 the
     sample data flags: eye bits and the groups sent, 'K' mode data) and event block start (17:
-    '!', 0xB4 event data flags 0x3F, 'U' event type flags: the classes below, eye 0 in bit 14,
-    eye 1 in bit 15, 'K', '0', 'Q') first; their ends (16, 18: 'A' end time) last.
+    '!', 0xB4 event data flags 0x3F, 'U' event type flags: the classes of link_event_filter, eye
+    0 in bit 14, eye 1 in bit 15, 'K', '0', 'Q') first; their ends (16, 18: 'A' end time) last.
     Mode data: bits 8-11 tracking mode 1, bits 4-7 heuristic filter (1 on), bits 0-3 the eyes
     (1 eye 0, 2 eye 1, 3 both).
   - samples, dated in whole ms (at 2000 Hz two share each ms): flags word (bit 0, eye bits 15
@@ -141,10 +154,6 @@ std::string_view Recording::manual() const {
     'h' on every fourth event, else x 10 with '*' 'J' 'j'; velocities are deg/s x 10.
   - messages received while recording (24: '!' time, '^' count and text), buttons (25: '!',
     'V' the button state word, 'W' the button), input changes (28: '!', 'U' the port).
-
-  Event classes (link_event_filter): fixation, update, saccade, blink, message, button, input.
-  Sample groups (link_sample_data): raw, ref, gaze, resolution, pupil, status, input, buttons
-  (the default), extra, skip.
 )";
 }
 

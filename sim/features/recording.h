@@ -31,6 +31,7 @@ class Recording : public Feature {
     bool key(std::uint16_t code) override;
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
+    std::string_view wire_manual() const override;
 
     // False (and nothing changed) for settings the tracker does not have.
     bool set_settings(const RecordingSettings& settings);
