@@ -67,8 +67,8 @@ std::string_view Playback::manual() const {
   burst of about four packets at once and one more for each playback data request (request
   subtype 61) of the display computer; without requests nothing more is sent. After the last
   packet the flag falls and the tracker is idle. abort_playback ends it at once. A recording
-  keeps its items for the playback in a file with no name in the data directory, gone when
-  the next recording ends or the program ends.
+  keeps its items for the playback in a file with no name in the data directory (about 80
+  bytes a sample), gone when the next recording ends or the program ends.
 )";
 }
 

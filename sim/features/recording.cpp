@@ -255,6 +255,10 @@ void Recording::finish() {
     done.events = r.file_events || r.link_events;
     done.format = r.format;
     r.items->finish();
+    if (!r.items->error().empty()) {
+        tracker_.log("the playback of this recording will stop short: its items " +
+                     r.items->error());
+    }
     done.items = std::move(r.items);
     tracker_.files.recording_ended(static_cast<std::uint32_t>(done.end_ms));
     tracker_.last_recording = std::move(done);

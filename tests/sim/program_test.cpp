@@ -47,7 +47,10 @@ TEST(CommandLine, ReadsEveryOption) {
                                        "--loss-percent",
                                        "5",
                                        "--clock-start-ms",
-                                       "0"});
+                                       "0",
+                                       "--data-dir",
+                                       "runs/today",
+                                       "--log-data"});
     ASSERT_EQ(c.error, "");
     EXPECT_EQ(c.options.address, "127.0.0.9");
     EXPECT_EQ(c.options.port, 1589);
@@ -65,6 +68,11 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.log_path, "-");
     EXPECT_EQ(c.options.loss_percent, 5u);
     EXPECT_EQ(c.options.clock_start_ms, 0u);
+    EXPECT_EQ(c.options.data_dir, "runs/today");
+    EXPECT_TRUE(c.options.log_data);
+    // Without --data-dir the files go to a folder of the directory it is started in.
+    EXPECT_EQ(parse_command_line({}).options.data_dir, "ocutrax-sim-data");
+    EXPECT_TRUE(parse_command_line({"--version"}).version);
 }
 
 TEST(CommandLine, ReadsTheRecordingOptions) {
@@ -106,7 +114,8 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--button-schedule", "100:0"},
                                                        {"--data-fault", "drop"},
                                                        {"--data-fault", "shuffle:5"},
-                                                       {"--data-fault", "drop:101"}};
+                                                       {"--data-fault", "drop:101"},
+                                                       {"--data-dir", ""}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -139,6 +148,12 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--button-schedule",
                              "--data-fault",
                              "--clock-start-ms",
+                             "--data-dir",
+                             "--log-data",
+                             "--version",
+                             "USING IT",
+                             "DATA PACKETS",
+                             "FILE TRANSFER",
                              "sample_rate",
                              "binocular_enabled",
                              "active_eye",
