@@ -73,7 +73,8 @@ std::filesystem::path DataFiles::directory(std::string* error) {
     }
     std::error_code failed;
     std::filesystem::create_directories(configured_, failed);
-    if (!std::filesystem::is_directory(configured_)) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(configured_, missing)) {
         *error = "cannot make the data directory " + configured_ + ": " +
                  (failed ? failed.message() : "it is not a directory");
         return {};
