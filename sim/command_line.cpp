@@ -194,7 +194,20 @@ constexpr OptionSpec options[] = {
          c.log_path = v;
          return std::string();
      }},
+    {"--log-data", "", "", "",
+     "with --log, also one line for each sample and event of every data packet it sends",
+     set<&Options::log_data>},
+    {"--data-dir", "", "DIR", default_data_dir,
+     "where the data files go (made when the first one opens), as they are recorded",
+     [](const std::string& v, CommandLine& c) {
+         if (v.empty()) {
+             return std::string("needs a directory");
+         }
+         c.options.data_dir = v;
+         return std::string();
+     }},
     {"--help", "-h", "", "", "show this manual page", flag<&CommandLine::help>},
+    {"--version", "", "", "", "print the program's version", flag<&CommandLine::version>},
     {"--help-markdown", "", "", "",
      "print the README's tables of options and console commands (Markdown)",
      flag<&CommandLine::help_markdown>},
@@ -219,6 +232,7 @@ std::span<const OptionSpec> option_table() {
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CommandLine out;
+    out.options.data_dir = default_data_dir;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         const auto spec =
@@ -241,7 +255,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             return out;
         }
     }
-    if (!out.help && !out.help_markdown) {
+    if (!out.help && !out.help_markdown && !out.version) {
         out.error = check_options(out.options);
     }
     return out;

@@ -16,7 +16,6 @@ namespace ocutrax_sim {
 
 namespace {
 
-constexpr std::size_t max_kept_received = 200000;
 // The longest the thread sleeps with nothing due.
 constexpr std::uint64_t idle_wait_ms = 100;
 
@@ -54,6 +53,9 @@ bool Engine::start(std::string* error) {
     std::lock_guard lock(mutex_);
     const Options& o = tracker_.options;
     if (std::string problem = check_options(o); !problem.empty()) {
+        return fail(problem);
+    }
+    if (std::string problem = tracker_.files.check(); !problem.empty()) {
         return fail(problem);
     }
     std::string reason;
@@ -102,6 +104,12 @@ void Engine::stop() {
     }
     std::lock_guard lock(mutex_);
     tracker_.outbox.attach(nullptr, nullptr);
+    // A tracker that stops ends what it was doing, quietly, and closes its data file, so that
+    // the file on disk is whole (a recording's END, the file's CLOSED line).
+    if (tracker_.stop_activity()) {
+        tracker_.mode.enter(Mode::idle);
+    }
+    tracker_.files.close(tracker_.clock.time_ms());
     close_sockets();
     running_ = false;
     tracker_.log("stopped");
@@ -126,11 +134,12 @@ void Engine::wake() {
     }
 }
 
-std::vector<std::string_view> Engine::manual_sections() const {
+std::vector<std::string_view> Engine::manual_sections(bool wire) const {
     std::vector<std::string_view> sections;
     for (const auto& f : features_) {
-        if (!f->manual().empty()) {
-            sections.push_back(f->manual());
+        const std::string_view section = wire ? f->wire_manual() : f->manual();
+        if (!section.empty()) {
+            sections.push_back(section);
         }
     }
     return sections;
@@ -223,12 +232,7 @@ void Engine::receive(UdpSocket& socket, bool remote, std::span<const std::uint8_
     r.sender_port = ntohs(from.sin_port);
     r.local_port = socket.port();
     r.time_ms = tracker_.clock.time_ms();
-    if (received_.size() >= max_kept_received) {
-        // A tracker left running for hours must not grow without end; the oldest half goes.
-        received_.erase(received_.begin(),
-                        received_.begin() + static_cast<std::ptrdiff_t>(max_kept_received / 2));
-    }
-    received_.push_back(std::move(r));
+    received_.push(std::move(r));
 
     const std::string origin =
         "recv " + endpoint_text(from) + " on port " + std::to_string(socket.port()) + ": ";
@@ -298,7 +302,7 @@ bool Engine::wait(std::chrono::milliseconds timeout,
 
 std::vector<Received> Engine::received() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    return received_.all();
 }
 
 void Engine::clear_received() {
@@ -310,16 +314,17 @@ bool Engine::wait_for_packet(std::uint8_t type, int subtype,
                              std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
-        return std::any_of(received_.begin(), received_.end(), [&](const Received& r) {
+        for (std::size_t i = 0; i < received_.size(); ++i) {
+            const Received& r = received_[i];
             if (r.bytes.empty() || r.bytes[0] != type) {
-                return false;
-            }
-            if (subtype < 0) {
-                return true;
+                continue;
             }
             const std::size_t at = type == packet_type::request ? 25 : 20;
-            return r.bytes.size() > at && r.bytes[at] == subtype;
-        });
+            if (subtype < 0 || (r.bytes.size() > at && r.bytes[at] == subtype)) {
+                return true;
+            }
+        }
+        return false;
     });
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "feature.h"
+#include "ring.h"
 #include "tracker.h"
 #include "tracker_sim.h"
 #include "udp_socket.h"
@@ -67,14 +68,15 @@ class Engine {
     bool wait(std::chrono::milliseconds timeout,
               const std::function<bool(const Tracker&)>& done) const;
 
-    // Every datagram received, as it arrived.
+    // The datagrams received (the newest kept_received), as they arrived.
     std::vector<Received> received() const;
     void clear_received();
     bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
 
     // What the features took and what they say of themselves, for the manual page.
     const Routes& routes() const { return routes_; }
-    std::vector<std::string_view> manual_sections() const;
+    // Their sections, in the order of the list; wire: their packet layouts instead.
+    std::vector<std::string_view> manual_sections(bool wire = false) const;
 
   private:
     struct Waker {
@@ -109,7 +111,7 @@ class Engine {
     Tracker tracker_;
     std::vector<std::unique_ptr<Feature>> features_;
     Routes routes_;
-    std::vector<Received> received_;
+    Ring<Received> received_{kept_received};
 
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -125,6 +125,9 @@ class Feature {
     virtual void disconnected() {}
     // Its section of the manual page: a title line in capitals, then lines indented by two.
     virtual std::string_view manual() const { return {}; }
+    // Its packet layouts, in the same form: the manual page puts these after everything a user
+    // needs first.
+    virtual std::string_view wire_manual() const { return {}; }
 };
 
 // One entry of the registration list: a feature's name and the function that makes it

@@ -62,7 +62,8 @@ class Tracker {
     // Ends whatever activity runs; true when one did.
     bool stop_activity();
     void catch_up();
-    void key(std::uint16_t code);
+    // A key at the tracker; true when a feature acted on it.
+    bool key(std::uint16_t code);
     void announce(const TrackerEvent& event);
     void connected(const sockaddr_in& display);
     void disconnected();

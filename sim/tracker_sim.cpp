@@ -8,13 +8,44 @@
 #include "features/backdrop.h"
 #include "features/commands.h"
 #include "features/connection.h"
-#include "features/files.h"
 #include "features/keys.h"
 #include "features/messages.h"
 #include "features/modes.h"
 #include "features/recording.h"
 
 namespace ocutrax_sim {
+
+std::string_view mode_name(Mode mode) {
+    switch (mode) {
+        case Mode::idle:
+            return "idle";
+        case Mode::camera_image:
+            return "camera image";
+        case Mode::setup_menu:
+            return "setup menu";
+        case Mode::file_transfer:
+            return "file transfer";
+        case Mode::user_menu_1:
+            return "user menu 1";
+        case Mode::user_menu_2:
+            return "user menu 2";
+        case Mode::user_menu_3:
+            return "user menu 3";
+        case Mode::playback:
+            return "playback";
+        case Mode::recording_file_only:
+            return "recording to the data file only";
+        case Mode::calibration:
+            return "calibration";
+        case Mode::validation:
+            return "validation";
+        case Mode::drift_correction:
+            return "drift correction";
+        case Mode::recording:
+            return "recording";
+    }
+    return "an unknown mode";
+}
 
 Simulator::Simulator(Options options) : engine_(std::make_unique<Engine>(std::move(options))) {}
 Simulator::~Simulator() {
@@ -95,8 +126,8 @@ void Simulator::set_eye_profile(EyeProfile profile) {
 bool Simulator::end_connection() {
     return engine_->act_on<Connection>([](Connection& c) { return c.end_connection(); });
 }
-void Simulator::operator_key(std::uint16_t code) {
-    engine_->act_on<Keys>([&](Keys& k) { k.operator_key(code); });
+bool Simulator::operator_key(std::uint16_t code) {
+    return engine_->act_on<Keys>([&](Keys& k) { return k.operator_key(code); });
 }
 bool Simulator::operator_abort() {
     return engine_->act_on<Recording>([](Recording& r) { return r.operator_abort(); });
@@ -146,7 +177,7 @@ std::vector<CommandRecord> Simulator::commands() const {
     return engine_->observe_feature<Commands>([](const Commands& c) { return c.executed(); });
 }
 DataFileState Simulator::data_file() const {
-    return engine_->observe_feature<Files>([](const Files& f) { return f.data_file(); });
+    return engine_->observe([](const Tracker& t) { return t.files.state(); });
 }
 bool Simulator::target_visible() const {
     return engine_->observe_feature<Modes>([](const Modes& m) { return m.target_visible(); });
@@ -183,11 +214,25 @@ void Simulator::clear_sent() {
 
 // ---- Data files -----------------------------------------------------------------------------
 
-void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {
-    engine_->act([&](Tracker& t) { t.files.store(name, std::move(bytes)); });
+bool Simulator::store_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto file_name = data_file_name(name);
+    return file_name && engine_->act([&](Tracker& t) { return t.files.store(*file_name, bytes); });
 }
 std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name) const {
-    return engine_->observe([&](const Tracker& t) { return t.files.contents(name); });
+    const auto file_name = data_file_name(name);
+    if (!file_name) {
+        return std::nullopt;
+    }
+    return engine_->act([&](Tracker& t) {
+        t.files.flush();
+        return t.files.contents(*file_name);
+    });
+}
+std::string Simulator::data_dir() const {
+    return engine_->observe([](const Tracker& t) { return t.files.where(); });
+}
+std::vector<std::string> Simulator::data_file_tail(std::size_t n) {
+    return engine_->act([&](Tracker& t) { return t.files.last_lines(n); });
 }
 
 std::optional<BackdropImage> Simulator::backdrop() const {

@@ -15,12 +15,15 @@
 // namespace (tests/net/isolated), never on the machine's own network.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eye_model.h"
@@ -44,6 +47,9 @@ enum class Mode : std::uint8_t {
     drift_correction = 13,
     recording = 14,  // recording with samples or events over the link
 };
+
+// The mode in words, as the operator knows it: "idle", "setup menu", "recording", ...
+std::string_view mode_name(Mode mode);
 
 // Result codes of the command language, carried (positive) in value A of reply subtype 22.
 enum CommandCode : std::uint16_t {
@@ -168,6 +174,11 @@ struct Options {
     std::uint32_t data_fault_seed = 1;
     BackdropSettings backdrop;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
+    bool log_data = false;        // the log also shows the samples and events of data packets
+    // Where the data files go (made when the first one opens; a recording's playback copy goes
+    // there too, as a file with no name). Empty: a directory of the simulator's own under the
+    // system's temporary directory, removed when the Simulator is destroyed.
+    std::string data_dir;
 };
 
 // One datagram the simulator received, as it arrived.
@@ -193,11 +204,12 @@ struct CommandRecord {
     std::string reply;
 };
 
-// The state of the data file the tracker keeps (messages and recordings go into it).
+// The state of the data file the tracker keeps (messages and recordings go into it): the open
+// one, or the last one.
 struct DataFileState {
     bool open = false;
     std::string name;               // last path component of the name the display computer gave
-    std::vector<Message> messages;  // messages received while it was open
+    std::vector<Message> messages;  // messages received while it was open (the newest)
 };
 
 // One sample as the tracker sent it (over the link or in a playback), in the item's own units.
@@ -266,6 +278,16 @@ struct SentCounts {
     std::uint64_t events = 0;
 };
 
+// What the simulator keeps for observation is bounded, so that a tracker left recording for an
+// hour runs in the memory it started with: each list keeps its newest entries, and the counts
+// (sent_counts, the "messages" read request) count everything.
+inline constexpr std::size_t kept_sent_samples = 20'000;  // 10 s at 2000 Hz
+inline constexpr std::size_t kept_sent_events = 10'000;
+inline constexpr std::size_t kept_sent_packets = 20'000;
+inline constexpr std::size_t kept_received = 10'000;  // received()
+inline constexpr std::size_t kept_messages = 10'000;  // messages(), data_file().messages
+inline constexpr std::size_t kept_commands = 10'000;  // commands()
+
 class Engine;
 
 class Simulator {
@@ -278,8 +300,14 @@ class Simulator {
     // Binds its sockets and starts its thread. False, with the reason in *error when given, if
     // a socket cannot be bound or the options are invalid.
     bool start(std::string* error = nullptr);
+    // Stops its thread and closes its sockets: a recording, playback or transfer ends (the
+    // tracker is idle when started again) and the data file is closed.
     void stop();
     bool running() const;
+    // The operator asked the program to end (the console's quit); the program stops once it
+    // sees this. The simulator itself runs on.
+    void request_quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_.load(); }
 
     // ---- Faults and settings; each takes effect at once --------------------------------------
     void set_silent(bool silent);
@@ -323,8 +351,9 @@ class Simulator {
     // Sends control 144 to the connected display computer; false when none is connected.
     bool end_connection();
     // A key typed at the tracker's own keyboard: it drives the tracker's menus like a forwarded
-    // key and is also sent to the connected display computer as a key packet.
-    void operator_key(std::uint16_t code);
+    // key and is also sent to the connected display computer as a key packet. True when the
+    // tracker acted on it (false: it does nothing in the current mode).
+    bool operator_key(std::uint16_t code);
     // The operator interrupts a recording: user menu 1 while record exit is locked, else idle.
     // False when the tracker is not recording.
     bool operator_abort();
@@ -339,12 +368,12 @@ class Simulator {
     bool mode_changing() const;  // the mode-change flag is raised
     // Waits until the mode is the given one and its change has completed.
     bool wait_for_mode(Mode mode, std::chrono::milliseconds timeout) const;
-    std::vector<Received> received() const;  // everything received, in order
+    std::vector<Received> received() const;  // what was received (the newest), in order
     // Waits for a received packet of the type (and subtype, -1 any) that arrived after the
     // call began or is already among those received; true if one arrived in time.
     bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
-    std::vector<Message> messages() const;        // every message received, in order
-    std::vector<CommandRecord> commands() const;  // every command executed, in order
+    std::vector<Message> messages() const;        // the messages received, in order
+    std::vector<CommandRecord> commands() const;  // the commands executed, in order
     DataFileState data_file() const;
     bool target_visible() const;
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
@@ -352,8 +381,8 @@ class Simulator {
     void clear_received();
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------
-    // The lists keep the newest items (at least half a million of each, at most a million), so
-    // that a tracker left recording for hours stays bounded; sent_counts counts them all.
+    // The lists keep the newest items (kept_sent_samples and the others above); sent_counts
+    // counts them all.
     std::vector<SentSample> sent_samples() const;
     std::vector<SentEvent> sent_events() const;  // eye events, messages, buttons, input
     std::vector<SentDataPacket> sent_data_packets() const;
@@ -363,10 +392,17 @@ class Simulator {
     void clear_sent();
 
     // ---- Data files ----------------------------------------------------------------------------
-    // The tracker keeps its data files in memory; a display computer copies them with the file
-    // transfer. A test can store a file of its own making (it becomes the last data file).
-    void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
+    // The tracker writes its data files into its data directory (Options::data_dir) as it
+    // records; a display computer copies them with the file transfer. A test can store a file
+    // of its own making (it becomes the last data file); false if the name is no file name
+    // (see open_data_file) or the file cannot be written. Names keep their last path component.
+    bool store_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
+    // A file as it is on disk now (an open one as far as it has been written out).
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+    // Where the data files go: the directory's full path.
+    std::string data_dir() const;
+    // The last n lines of the open data file (else of the last one), as written so far.
+    std::vector<std::string> data_file_tail(std::size_t n);
 
     // ---- Backdrops -----------------------------------------------------------------------------
     // The last backdrop that arrived whole, read back as the operator's screen shows it.
@@ -381,6 +417,7 @@ class Simulator {
 
   private:
     std::unique_ptr<Engine> engine_;
+    std::atomic<bool> quit_requested_{false};
 };
 
 // Key codes the tracker's menus act on (as the display computer forwards them).

@@ -48,7 +48,7 @@ void Commands::command(const RequestIn& request, const sockaddr_in& from) {
             result = routes_->command_action(parsed.word)(*parsed.command);
         }
     }
-    executed_.push_back({tracker_.clock.time_ms(), request.text, result.code, result.text});
+    executed_.push({tracker_.clock.time_ms(), request.text, result.code, result.text});
     if (result.code != command_ok) {
         tracker_.log("command refused (" + std::to_string(result.code) + "): " + result.text);
     }

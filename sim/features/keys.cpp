@@ -45,12 +45,12 @@ void Keys::key_packet(std::span<const std::uint8_t> bytes, const sockaddr_in& fr
     }
 }
 
-void Keys::operator_key(std::uint16_t code) {
+bool Keys::operator_key(std::uint16_t code) {
     if (const auto& peer = tracker_.outbox.followers.peer) {
         tracker_.outbox.send(*peer, build_key(code, 0, key_pressed, 0, tracker_.clock.time_ms()),
                              Numbering::own, Timing::now);
     }
-    tracker_.key(code);
+    return tracker_.key(code);
 }
 
 void Keys::button(std::uint8_t number, bool pressed) {
