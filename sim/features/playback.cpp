@@ -35,7 +35,7 @@ void Playback::routes(Routes& routes) {
             }
             tracker_.stop_activity();
             // The first burst goes at once; each playback data request releases the next.
-            run_.emplace();
+            run_ = Run{};
             run_->items = tracker_.last_recording->items;
             run_->bursts_due = 1;
             tracker_.mode.enter(Mode::playback);
