@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "operator_view.h"
 #include "settings.h"
 #include "tracker_rules.h"
 #include "wire.h"
@@ -289,6 +290,17 @@ void Engine::route_request(std::span<const std::uint8_t> bytes, const sockaddr_i
 }
 
 // ---- Observation --------------------------------------------------------------------------------
+
+OperatorView Engine::operator_view(std::uint64_t log_after) const {
+    OperatorView view;
+    std::lock_guard lock(mutex_);
+    show_tracker(tracker_, view);
+    for (const auto& f : features_) {
+        f->show(view);
+    }
+    view.log = tracker_.operator_log.after(log_after);
+    return view;
+}
 
 bool Engine::wait(std::chrono::milliseconds timeout,
                   const std::function<bool(const Tracker&)>& done) const {

@@ -28,6 +28,8 @@
 
 namespace ocutrax_sim {
 
+struct OperatorView;
+
 class Engine {
   public:
     explicit Engine(Options options);
@@ -71,6 +73,11 @@ class Engine {
     std::vector<Received> received() const;
     void clear_received();
     bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
+
+    // What the operator's screen shows now, with the log entries numbered above log_after: the
+    // shared tracker's fields, then each feature's (in list order). Made under the lock; the
+    // caller writes it out after the lock is released.
+    OperatorView operator_view(std::uint64_t log_after) const;
 
     // What the features took and what they say of themselves, for the manual page.
     const Routes& routes() const { return routes_; }

@@ -30,6 +30,7 @@
 namespace ocutrax_sim {
 
 class Tracker;
+struct OperatorView;
 
 // What a command answers: its result code and text, and packets that must follow the reply
 // (the name block that opens a file transfer).
@@ -125,6 +126,10 @@ class Feature {
     virtual void disconnected() {}
     // Its section of the manual page: a title line in capitals, then lines indented by two.
     virtual std::string_view manual() const { return {}; }
+    // What the operator's screen shows of it: its own section of the state (view.state["NAME"])
+    // and any picture it has (view.pictures). The operator page asks some 50 times a second,
+    // under the engine's lock, so this only copies what the feature already holds.
+    virtual void show(OperatorView&) const {}
 };
 
 // One entry of the registration list: a feature's name and the function that makes it

@@ -229,6 +229,7 @@ struct SentCounts {
 };
 
 class Engine;
+struct OperatorView;
 
 class Simulator {
   public:
@@ -289,6 +290,9 @@ class Simulator {
     // A response button wired to the tracker (1 to 15), sent to the display computer.
     void press_button(std::uint8_t button);
     void release_button(std::uint8_t button);
+    // The operator accepts the calibration, validation or drift-correction target shown, as
+    // accept_target_fixation would. False when no target is shown.
+    bool accept_target();
 
     // ---- Observation -------------------------------------------------------------------------
     bool connected() const;                   // a display computer is connected
@@ -308,6 +312,9 @@ class Simulator {
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
+    // What the operator's screen shows now (operator_view.h), with the entries of its log
+    // numbered above log_after.
+    OperatorView operator_view(std::uint64_t log_after = 0) const;
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------
     // The lists keep the newest items (at least half a million of each, at most a million), so

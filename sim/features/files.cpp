@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "operator_view.h"
 #include "tracker.h"
 #include "tracker_rules.h"
 
@@ -38,6 +39,12 @@ std::string read_optional_name(Scanner& in, Command& c) {
 
 std::unique_ptr<Feature> make_files(Tracker& tracker) {
     return std::make_unique<Files>(tracker);
+}
+
+void Files::show(OperatorView& view) const {
+    view.state["data_file"] = {{"open", data_file_.open},
+                               {"name", data_file_.name},
+                               {"messages", data_file_.messages.size()}};
 }
 
 void Files::routes(Routes& routes) {

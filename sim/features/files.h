@@ -21,6 +21,7 @@ class Files : public Feature {
     bool stop_activity() override;
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
+    void show(OperatorView& view) const override;
 
     const DataFileState& data_file() const { return data_file_; }
 

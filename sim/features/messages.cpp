@@ -24,6 +24,7 @@ void Messages::routes(Routes& routes) {
                       event.time_ms = tracker_.clock.time_ms();
                       event.text = parsed.packet->text;
                       tracker_.announce(event);
+                      tracker_.note(LogKind::message, event.text);
                       messages_.push_back({event.time_ms, std::move(event.text)});
                   });
     routes.variable("messages", [this] { return std::to_string(messages_.size()); });

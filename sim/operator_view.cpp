@@ -1,0 +1,83 @@
+#include "operator_view.h"
+
+#include "tracker.h"
+
+namespace ocutrax_sim {
+
+const char* mode_name(Mode mode) {
+    switch (mode) {
+        case Mode::idle:
+            return "idle";
+        case Mode::camera_image:
+            return "camera image";
+        case Mode::setup_menu:
+            return "setup menu";
+        case Mode::file_transfer:
+            return "file transfer";
+        case Mode::user_menu_1:
+            return "user menu 1";
+        case Mode::user_menu_2:
+            return "user menu 2";
+        case Mode::user_menu_3:
+            return "user menu 3";
+        case Mode::playback:
+            return "playback";
+        case Mode::recording_file_only:
+            return "recording to the file only";
+        case Mode::calibration:
+            return "calibration";
+        case Mode::validation:
+            return "validation";
+        case Mode::drift_correction:
+            return "drift correction";
+        case Mode::recording:
+            return "recording";
+    }
+    return "unknown";
+}
+
+namespace {
+
+const char* fault_name(DataFault fault) {
+    switch (fault) {
+        case DataFault::none:
+            return "none";
+        case DataFault::drop:
+            return "drop";
+        case DataFault::duplicate:
+            return "duplicate";
+        case DataFault::reorder:
+            return "reorder";
+    }
+    return "none";
+}
+
+}  // namespace
+
+void show_tracker(const Tracker& t, OperatorView& view) {
+    using nlohmann::json;
+    json& s = view.state;
+    const Options& o = t.options;
+    s["clock_ms"] = t.clock.time_ms();
+    s["tracker"] = {{"name", o.name},
+                    {"version", o.first_generation ? "OCUTRAX I" : o.version_text},
+                    {"address", o.address},
+                    {"port", o.port}};
+    const Mode mode = t.mode.current();
+    s["mode"] = {{"number", static_cast<int>(mode)},
+                 {"name", mode_name(mode)},
+                 {"changing", t.mode.changing()}};
+    const DisplayRect& d = t.setup.display;
+    s["display"] = {{"left", d.left}, {"top", d.top}, {"right", d.right}, {"bottom", d.bottom}};
+    s["buttons"] = t.buttons;
+    s["input"] = t.input;
+    s["faults"] = {{"silent", o.silent},
+                   {"busy", o.busy},
+                   {"loss_percent", o.loss_percent},
+                   {"data_fault", fault_name(t.stream.fault())},
+                   {"data_fault_percent", t.stream.fault_percent()}};
+    const SentCounts& sent = t.stream.sent_counts();
+    s["sent"] = {{"packets", sent.packets}, {"samples", sent.samples}, {"events", sent.events}};
+}
+
+}  // namespace ocutrax_sim

@@ -1,0 +1,54 @@
+// What the operator's screen shows, as of one moment: the tracker's state as one JSON object,
+// the pictures the tracker has (a backdrop the display computer sent, a camera image) and the
+// log entries that are new. The engine makes one on request, under its lock: it fills in the
+// shared tracker's fields and then asks each feature for its own (Feature::show), so a new
+// feature adds its fields and pictures without any change to the page's server.
+//
+// The state's fields (the operator page reads them by these names; a field it does not know it
+// ignores, and a section that is absent hides its pane):
+//   clock_ms, tracker {name, version, address, port}, mode {number, name, changing},
+//   display {left, top, right, bottom}, buttons, input, faults {silent, busy, loss_percent,
+//   data_fault, data_fault_percent}, sent {packets, samples, events}, and each feature's own
+//   section: connection, data_file, recording (with gaze), targets, calibration, ...
+//   pictures {NAME: {width, height, version}} is added from the pictures by the page's server.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "operator_log.h"
+#include "tracker_sim.h"
+
+namespace ocutrax_sim {
+
+class Tracker;
+
+// A picture in RGBA, 8 bits a channel, rows top to bottom. The bytes are shared, never copied
+// per view: a feature keeps its picture in a shared pointer and raises the version whenever it
+// replaces it, and the page fetches the bytes again only when the version changes.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t version = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba;  // width * height * 4 bytes
+};
+
+struct OperatorView {
+    nlohmann::json state = nlohmann::json::object();
+    // By name: "backdrop" is drawn under the gaze in the display area; any other (a camera
+    // image) gets a pane of its own.
+    std::map<std::string, Picture> pictures;
+    std::vector<LogEntry> log;  // entries after the number asked for
+};
+
+// The tracker's words for its modes ("setup menu", "recording").
+const char* mode_name(Mode mode);
+
+// The shared tracker's fields of the state.
+void show_tracker(const Tracker& tracker, OperatorView& view);
+
+}  // namespace ocutrax_sim
