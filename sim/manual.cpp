@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "engine.h"
+#include "operator_page/operator_page.h"
 #include "text_layout.h"
 
 namespace ocutrax_sim {
@@ -75,6 +76,7 @@ std::string manual_page() {
             "Answered with reply subtype 21 (value A 0, or 1 for an unknown name): " + names + ".",
             2);
     page += std::string("\n") + status_words;
+    page += "\n" + std::string(operator_page_manual());
     page += "\nOPERATOR CONSOLE (lines on standard input)\n" + console_manual() +
             "  Each line is answered with one line. The end of standard input leaves the tracker "
             "running.\n";

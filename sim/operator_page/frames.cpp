@@ -1,0 +1,179 @@
+#include "operator_page/frames.h"
+
+#include <algorithm>
+
+namespace ocutrax_sim {
+
+namespace {
+
+// Texts from the display computer (messages, file names) need not be UTF-8: their bytes that
+// are not become U+FFFD rather than stopping the frame.
+std::string json_text(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void PageFrames::start() {
+    std::lock_guard lock(mutex_);
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void PageFrames::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool PageFrames::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+bool PageFrames::join() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || readers_ >= max_readers) {
+            return false;
+        }
+        ++readers_;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void PageFrames::leave() {
+    std::lock_guard lock(mutex_);
+    if (readers_ > 0) {
+        --readers_;
+    }
+}
+
+void PageFrames::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (readers_ == 0) {
+            changed_.wait(lock, [this] { return stopping_ || readers_ > 0; });
+            continue;
+        }
+        const auto next = std::chrono::steady_clock::now() + period;
+        lock.unlock();
+        make_frame();
+        lock.lock();
+        changed_.wait_until(lock, next, [this] { return stopping_; });
+    }
+}
+
+void PageFrames::make_frame(bool fresh_enough) {
+    std::lock_guard make(make_mutex_);
+    if (fresh_enough) {
+        // Another request may have made one while this one waited.
+        std::lock_guard lock(mutex_);
+        if (!outdated_ && frame_ > 0 && std::chrono::steady_clock::now() - made_at_ < period) {
+            return;
+        }
+    }
+    OperatorView view = source_(taken_);
+    // Everything below runs without the engine's lock.
+    if (!view.pictures.empty()) {
+        nlohmann::json& pictures = view.state["pictures"];
+        for (const auto& [name, p] : view.pictures) {
+            pictures[name] = {{"width", p.width}, {"height", p.height}, {"version", p.version}};
+        }
+    }
+    std::string state = json_text(view.state);
+    std::deque<std::pair<std::uint64_t, std::string>> entries;
+    for (const LogEntry& e : view.log) {
+        entries.emplace_back(e.number, json_text({{"number", e.number},
+                                                  {"time_ms", e.time_ms},
+                                                  {"kind", log_kind_name(e.kind)},
+                                                  {"text", e.text}}));
+    }
+    if (!view.log.empty()) {
+        taken_ = view.log.back().number;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        state_ = std::move(state);
+        pictures_ = std::move(view.pictures);
+        for (auto& entry : entries) {
+            if (log_.size() >= OperatorLog::kept) {
+                log_.pop_front();
+            }
+            log_.push_back(std::move(entry));
+        }
+        ++frame_;
+        made_at_ = std::chrono::steady_clock::now();
+        outdated_ = false;
+    }
+    changed_.notify_all();
+}
+
+std::string PageFrames::compose(std::uint64_t log_after) const {
+    std::string out =
+        "{\"frame\":" + std::to_string(frame_) + ",\"state\":" + state_ + ",\"log\":[";
+    bool first = true;
+    for (const auto& [number, entry] : log_) {
+        if (number > log_after) {
+            if (!first) {
+                out += ',';
+            }
+            out += entry;
+            first = false;
+        }
+    }
+    out += "]}";
+    return out;
+}
+
+std::optional<std::string> PageFrames::next(Position* reader, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, wait, [&] { return stopping_ || frame_ > reader->frame; }) ||
+        stopping_) {
+        return std::nullopt;
+    }
+    std::string frame = compose(reader->log);
+    reader->frame = frame_;
+    if (!log_.empty()) {
+        reader->log = std::max(reader->log, log_.back().first);
+    }
+    return frame;
+}
+
+std::string PageFrames::current(std::uint64_t log_after) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!outdated_ && frame_ > 0 && std::chrono::steady_clock::now() - made_at_ < period) {
+            return compose(log_after);
+        }
+    }
+    make_frame(true);
+    std::lock_guard lock(mutex_);
+    return compose(log_after);
+}
+
+void PageFrames::outdated() {
+    std::lock_guard lock(mutex_);
+    outdated_ = true;
+}
+
+std::optional<Picture> PageFrames::picture(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto found = pictures_.find(name);
+    if (found == pictures_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+}  // namespace ocutrax_sim
