@@ -298,7 +298,7 @@ OperatorView Engine::operator_view(std::uint64_t log_after) const {
     for (const auto& f : features_) {
         f->show(view);
     }
-    view.log = tracker_.operator_log.after(log_after);
+    view.log = tracker_.operator_log.after(log_after, OperatorLog::per_view);
     return view;
 }
 

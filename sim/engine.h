@@ -74,9 +74,9 @@ class Engine {
     void clear_received();
     bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
 
-    // What the operator's screen shows now, with the log entries numbered above log_after: the
-    // shared tracker's fields, then each feature's (in list order). Made under the lock; the
-    // caller writes it out after the lock is released.
+    // What the operator's screen shows now, with the log entries numbered above log_after (the
+    // newest OperatorLog::per_view of them): the shared tracker's fields, then each feature's
+    // (in list order). Made under the lock; the caller writes it out after the lock is released.
     OperatorView operator_view(std::uint64_t log_after) const;
 
     // What the features took and what they say of themselves, for the manual page.

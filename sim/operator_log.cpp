@@ -1,5 +1,7 @@
 #include "operator_log.h"
 
+#include <algorithm>
+
 namespace ocutrax_sim {
 
 std::string_view log_kind_name(LogKind kind) {
@@ -29,14 +31,15 @@ void OperatorLog::add(std::uint32_t time_ms, LogKind kind, std::string text) {
     entries_.push_back({next_++, time_ms, kind, std::move(text)});
 }
 
-std::vector<LogEntry> OperatorLog::after(std::uint64_t number) const {
+std::vector<LogEntry> OperatorLog::after(std::uint64_t number, std::size_t limit) const {
     // Numbers rise by one along the deque, so the first wanted entry is found by arithmetic.
     std::vector<LogEntry> out;
-    if (entries_.empty() || number >= entries_.back().number) {
+    if (entries_.empty() || number >= entries_.back().number || limit == 0) {
         return out;
     }
     const std::uint64_t first = entries_.front().number;
-    const std::size_t skip = number < first ? 0 : static_cast<std::size_t>(number - first + 1);
+    std::size_t skip = number < first ? 0 : static_cast<std::size_t>(number - first + 1);
+    skip = std::max(skip, entries_.size() - std::min(limit, entries_.size()));
     out.assign(entries_.begin() + static_cast<std::ptrdiff_t>(skip), entries_.end());
     return out;
 }

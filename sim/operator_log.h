@@ -26,12 +26,16 @@ struct LogEntry {
 class OperatorLog {
   public:
     static constexpr std::size_t kept = 1000;
+    // The most one view copies (under the engine's lock): a screen cannot show more anyway,
+    // and a flood of commands or messages must not make each copy long.
+    static constexpr std::size_t per_view = 200;
     // Longer texts are cut here (a line on the screen, not a record).
     static constexpr std::size_t max_text = 300;
 
     void add(std::uint32_t time_ms, LogKind kind, std::string text);
-    // The kept entries numbered above `number`, oldest first.
-    std::vector<LogEntry> after(std::uint64_t number) const;
+    // The kept entries numbered above `number`, oldest first: the newest `limit` of them. A
+    // gap in the numbers shows what was left out.
+    std::vector<LogEntry> after(std::uint64_t number, std::size_t limit = kept) const;
     std::uint64_t last_number() const { return next_ - 1; }
 
   private:

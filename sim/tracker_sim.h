@@ -313,7 +313,7 @@ class Simulator {
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
     // What the operator's screen shows now (operator_view.h), with the entries of its log
-    // numbered above log_after.
+    // numbered above log_after (the newest 200 of them at most).
     OperatorView operator_view(std::uint64_t log_after = 0) const;
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------

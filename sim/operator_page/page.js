@@ -295,8 +295,18 @@
     if (following) log.scrollTop = log.scrollHeight;
   }
 
+  let lastNumber = 0;
   function addLog(entries) {
-    appendLog((entries ?? []).map((e) => logLine(e.time_ms, e.kind, e.text)));
+    const lines = [];
+    for (const e of entries ?? []) {
+      // The tracker sends at most its newest entries in a frame; the rest it says were skipped.
+      if (lastNumber > 0 && e.number > lastNumber + 1) {
+        lines.push(logLine("", "skipped", `${e.number - lastNumber - 1} entries not shown`));
+      }
+      lastNumber = Math.max(lastNumber, e.number);
+      lines.push(logLine(e.time_ms, e.kind, e.text));
+    }
+    appendLog(lines);
   }
 
   // ---- Actions: the console's commands ------------------------------------------------------

@@ -27,6 +27,11 @@ TEST(OperatorLog, KeepsTheNewestEntriesAndGivesThoseAfterANumber) {
     EXPECT_EQ(newest[0].number, 1004u);
     EXPECT_TRUE(log.after(1005).empty());
     EXPECT_TRUE(log.after(99999).empty());
+    // A limit keeps the newest.
+    const auto limited = log.after(10, 3);
+    ASSERT_EQ(limited.size(), 3u);
+    EXPECT_EQ(limited.front().number, 1003u);
+    EXPECT_EQ(log.after(1004, 3).size(), 1u);
 
     log.add(0, LogKind::message, std::string(1000, 'x'));
     EXPECT_EQ(log.after(1005).at(0).text.size(), OperatorLog::max_text + 3);
