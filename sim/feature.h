@@ -127,8 +127,8 @@ class Feature {
     // Its section of the manual page: a title line in capitals, then lines indented by two.
     virtual std::string_view manual() const { return {}; }
     // What the operator's screen shows of it: its own section of the state (view.state["NAME"])
-    // and any picture it has (view.pictures). The operator page asks some 50 times a second,
-    // under the engine's lock, so this only copies what the feature already holds.
+    // and any picture it has (view.pictures). While the operator page is served the engine's
+    // thread asks every 20 ms, between its other work, so this only copies what it holds.
     virtual void show(OperatorView&) const {}
 };
 

@@ -1,8 +1,49 @@
 #include "operator_view.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "tracker.h"
 
 namespace ocutrax_sim {
+
+void ViewMailbox::put(OperatorView view) {
+    {
+        std::lock_guard lock(mutex_);
+        if (view_ && !view_->log.empty()) {
+            // The page has not taken the last one yet: its entries must not be lost.
+            std::vector<LogEntry> log = std::move(view_->log);
+            const std::size_t keep =
+                OperatorLog::kept - std::min(OperatorLog::kept, view.log.size());
+            if (log.size() > keep) {
+                log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(keep));
+            }
+            std::move(view.log.begin(), view.log.end(), std::back_inserter(log));
+            view.log = std::move(log);
+        }
+        view_ = std::move(view);
+    }
+    arrived_.notify_one();
+}
+
+std::optional<OperatorView> ViewMailbox::take(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, wait, [this] { return closed_ || view_.has_value(); });
+    if (closed_ || !view_) {
+        return std::nullopt;
+    }
+    std::optional<OperatorView> out = std::move(view_);
+    view_.reset();
+    return out;
+}
+
+void ViewMailbox::close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    arrived_.notify_all();
+}
 
 const char* mode_name(Mode mode) {
     switch (mode) {

@@ -1,8 +1,10 @@
 // What the operator's screen shows, as of one moment: the tracker's state as one JSON object,
 // the pictures the tracker has (a backdrop the display computer sent, a camera image) and the
-// log entries that are new. The engine makes one on request, under its lock: it fills in the
-// shared tracker's fields and then asks each feature for its own (Feature::show), so a new
-// feature adds its fields and pictures without any change to the page's server.
+// log entries that are new. The engine makes one under its lock: it fills in the shared
+// tracker's fields and then asks each feature for its own (Feature::show), so a new feature
+// adds its fields and pictures without any change to the page's server. While the operator
+// page is served, the engine's own thread makes one every view_period and hands it over in a
+// ViewMailbox, so the tracker never waits for the page.
 //
 // The state's fields (the operator page reads them by these names; a field it does not know it
 // ignores, and a section that is absent hides its pane):
@@ -13,10 +15,14 @@
 //   pictures {NAME: {width, height, version}} is added from the pictures by the page's server.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,28 @@ struct OperatorView {
     // image) gets a pane of its own.
     std::map<std::string, Picture> pictures;
     std::vector<LogEntry> log;  // entries after the number asked for
+};
+
+// How often the engine makes a view while the page is served (and after each public call that
+// acts on the tracker): 50 frames a second.
+inline constexpr std::chrono::milliseconds view_period{20};
+
+// Hands views from the engine's thread to the page's. Its lock is held only to move a view in
+// or out, never while one is made or written out, so neither side waits for the other's work.
+class ViewMailbox {
+  public:
+    // The engine's thread: replaces a view not yet taken, keeping that one's log entries.
+    void put(OperatorView view);
+    // The page's thread: the newest view, waiting up to `wait` for one.
+    std::optional<OperatorView> take(std::chrono::milliseconds wait);
+    // Wakes a waiting take (which then returns nothing) and every later one.
+    void close();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::optional<OperatorView> view_;
+    bool closed_ = false;
 };
 
 // The tracker's words for its modes ("setup menu", "recording").

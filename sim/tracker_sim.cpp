@@ -162,6 +162,9 @@ void Simulator::clear_received() {
 OperatorView Simulator::operator_view(std::uint64_t log_after) const {
     return engine_->operator_view(log_after);
 }
+void Simulator::publish_operator_views(ViewMailbox* mailbox) {
+    engine_->publish_views(mailbox);
+}
 
 std::vector<SentSample> Simulator::sent_samples() const {
     return engine_->observe([](const Tracker& t) { return t.stream.sent_samples(); });

@@ -230,6 +230,7 @@ struct SentCounts {
 
 class Engine;
 struct OperatorView;
+class ViewMailbox;
 
 class Simulator {
   public:
@@ -315,6 +316,11 @@ class Simulator {
     // What the operator's screen shows now (operator_view.h), with the entries of its log
     // numbered above log_after (the newest 200 of them at most).
     OperatorView operator_view(std::uint64_t log_after = 0) const;
+    // While a mailbox is given, the tracker's own thread puts such a view in it every 20 ms and
+    // after each call that acts on the tracker, with the log entries new since the last
+    // (operator_view.h); nullptr stops. This is how the operator page follows the tracker
+    // without ever taking its lock.
+    void publish_operator_views(ViewMailbox* mailbox);
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------
     // The lists keep the newest items (at least half a million of each, at most a million), so

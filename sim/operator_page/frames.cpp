@@ -20,7 +20,6 @@ void PageFrames::start() {
         return;
     }
     started_ = true;
-    stopping_ = false;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -29,6 +28,7 @@ void PageFrames::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    mailbox_.close();
     changed_.notify_all();
     if (thread_.joinable()) {
         thread_.join();
@@ -41,14 +41,11 @@ bool PageFrames::stopping() const {
 }
 
 bool PageFrames::join() {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_ || readers_ >= max_readers) {
-            return false;
-        }
-        ++readers_;
+    std::lock_guard lock(mutex_);
+    if (stopping_ || readers_ >= max_readers) {
+        return false;
     }
-    changed_.notify_all();
+    ++readers_;
     return true;
 }
 
@@ -60,31 +57,17 @@ void PageFrames::leave() {
 }
 
 void PageFrames::run() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (readers_ == 0) {
-            changed_.wait(lock, [this] { return stopping_ || readers_ > 0; });
-            continue;
+    while (!stopping()) {
+        if (std::optional<OperatorView> view = mailbox_.take(std::chrono::milliseconds(200))) {
+            if (extra_) {
+                extra_(*view);
+            }
+            write_frame(std::move(*view));
         }
-        const auto next = std::chrono::steady_clock::now() + period;
-        lock.unlock();
-        make_frame();
-        lock.lock();
-        changed_.wait_until(lock, next, [this] { return stopping_; });
     }
 }
 
-void PageFrames::make_frame(bool fresh_enough) {
-    std::lock_guard make(make_mutex_);
-    if (fresh_enough) {
-        // Another request may have made one while this one waited.
-        std::lock_guard lock(mutex_);
-        if (!outdated_ && frame_ > 0 && std::chrono::steady_clock::now() - made_at_ < period) {
-            return;
-        }
-    }
-    OperatorView view = source_(taken_);
-    // Everything below runs without the engine's lock.
+void PageFrames::write_frame(OperatorView view) {
     if (!view.pictures.empty()) {
         nlohmann::json& pictures = view.state["pictures"];
         for (const auto& [name, p] : view.pictures) {
@@ -99,9 +82,6 @@ void PageFrames::make_frame(bool fresh_enough) {
                                                   {"kind", log_kind_name(e.kind)},
                                                   {"text", e.text}}));
     }
-    if (!view.log.empty()) {
-        taken_ = view.log.back().number;
-    }
     {
         std::lock_guard lock(mutex_);
         state_ = std::move(state);
@@ -113,8 +93,6 @@ void PageFrames::make_frame(bool fresh_enough) {
             log_.push_back(std::move(entry));
         }
         ++frame_;
-        made_at_ = std::chrono::steady_clock::now();
-        outdated_ = false;
     }
     changed_.notify_all();
 }
@@ -151,20 +129,19 @@ std::optional<std::string> PageFrames::next(Position* reader, std::chrono::milli
 }
 
 std::string PageFrames::current(std::uint64_t log_after) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!outdated_ && frame_ > 0 && std::chrono::steady_clock::now() - made_at_ < period) {
-            return compose(log_after);
-        }
-    }
-    make_frame(true);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || frame_ > 0; });
     return compose(log_after);
 }
 
-void PageFrames::outdated() {
+std::uint64_t PageFrames::frame() const {
     std::lock_guard lock(mutex_);
-    outdated_ = true;
+    return frame_;
+}
+
+bool PageFrames::wait_past(std::uint64_t frame, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, wait, [&] { return stopping_ || frame_ > frame; });
 }
 
 std::optional<Picture> PageFrames::picture(const std::string& name) const {

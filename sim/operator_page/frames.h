@@ -1,9 +1,9 @@
 // The frames the operator page's server sends: the tracker's state and the log's new entries,
-// written out as JSON. A thread of its own asks the simulator for a view every period while at
-// least one event stream is open, and never more often however many readers there are; the
-// engine's lock is held only while the view is copied (Simulator::operator_view), never while
-// anything is written out or sent. Readers wait here for the next frame, each at its own pace: a
-// slow or stuck reader delays nobody.
+// written out as JSON. The tracker's own thread puts a view into the mailbox every view_period
+// (Simulator::publish_operator_views); a thread of the page takes each, writes it out and keeps
+// the newest frame with the last thousand log entries. Event streams wait here for the next
+// frame, each at its own pace: a slow or stuck reader delays nobody, and nothing here ever
+// takes the tracker's lock.
 #pragma once
 
 #include <chrono>
@@ -22,20 +22,20 @@
 
 namespace ocutrax_sim {
 
-using ViewSource = std::function<OperatorView(std::uint64_t log_after)>;
+// Adds to each view before it is written out (tests: a picture no feature has yet).
+using ViewExtra = std::function<void(OperatorView&)>;
 
 class PageFrames {
   public:
-    // 50 frames a second: a page updates smoothly, and the tracker's lock is taken for a copy
-    // that often at most.
-    static constexpr std::chrono::milliseconds period{20};
     static constexpr unsigned max_readers = 6;
 
-    explicit PageFrames(ViewSource source) : source_(std::move(source)) {}
+    explicit PageFrames(ViewExtra extra = {}) : extra_(std::move(extra)) {}
     ~PageFrames() { stop(); }
     PageFrames(const PageFrames&) = delete;
     PageFrames& operator=(const PageFrames&) = delete;
 
+    // Where the tracker puts its views.
+    ViewMailbox& mailbox() { return mailbox_; }
     void start();
     // Ends the thread and releases every waiting reader.
     void stop();
@@ -52,33 +52,30 @@ class PageFrames {
     // The next frame after the reader's, as {"frame", "state", "log"} with the entries it has
     // not seen; waits up to `wait` for it. Nothing when none came in time or on stopping.
     std::optional<std::string> next(Position* reader, std::chrono::milliseconds wait);
-    // A frame for one request: the newest, made now if it is older than a period, with the
-    // entries after log_after.
+    // The newest frame, with the entries after log_after (waiting up to a second for a first).
     std::string current(std::uint64_t log_after);
-    // The tracker changed (an action ran): the next frame asked for is made anew.
-    void outdated();
+    // The newest frame's number, and a wait for a frame after it (after an action, so that
+    // the answer comes once the page's state shows what the action did).
+    std::uint64_t frame() const;
+    bool wait_past(std::uint64_t frame, std::chrono::milliseconds wait);
     std::optional<Picture> picture(const std::string& name) const;
     bool stopping() const;
 
   private:
     void run();
-    // Makes a frame; when fresh_enough, only if the newest is a period old.
-    void make_frame(bool fresh_enough = false);
+    void write_frame(OperatorView view);
     // With mutex_ held.
     std::string compose(std::uint64_t log_after) const;
 
-    ViewSource source_;
-    std::mutex make_mutex_;    // one frame made at a time
-    std::uint64_t taken_ = 0;  // the last log entry taken from the simulator (make_mutex_)
+    ViewExtra extra_;
+    ViewMailbox mailbox_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool started_ = false;
-    bool outdated_ = false;
     bool stopping_ = false;
     unsigned readers_ = 0;
     std::uint64_t frame_ = 0;
-    std::chrono::steady_clock::time_point made_at_;
     std::string state_ = "{}";
     std::map<std::string, Picture> pictures_;
     std::deque<std::pair<std::uint64_t, std::string>> log_;  // numbered entries, as JSON

@@ -21,6 +21,8 @@ constexpr std::size_t server_threads = PageFrames::max_readers + 6;
 // How long an event stream waits for a frame before it sends a comment instead, which finds a
 // reader that has gone away.
 constexpr std::chrono::milliseconds stream_wait{500};
+// The longest an action's answer waits for a frame that shows it.
+constexpr std::chrono::milliseconds action_frame_wait{200};
 
 std::string new_token() {
     std::random_device random;
@@ -49,8 +51,8 @@ void refuse(httplib::Response& res, const Refusal& refusal) {
 }  // namespace
 
 struct OperatorPage::Server {
-    Server(Simulator& sim, ViewSource view, PageSettings page_settings)
-        : simulator(sim), settings(std::move(page_settings)), frames(std::move(view)) {}
+    Server(Simulator& sim, PageSettings page_settings, ViewExtra extra)
+        : simulator(sim), settings(std::move(page_settings)), frames(std::move(extra)) {}
 
     void routes();
     void events(httplib::Response& res);
@@ -64,13 +66,8 @@ struct OperatorPage::Server {
     bool running = false;
 };
 
-OperatorPage::OperatorPage(Simulator& simulator, PageSettings settings)
-    : OperatorPage(
-          simulator, [&simulator](std::uint64_t after) { return simulator.operator_view(after); },
-          std::move(settings)) {}
-
-OperatorPage::OperatorPage(Simulator& simulator, ViewSource view, PageSettings settings)
-    : server_(std::make_unique<Server>(simulator, std::move(view), std::move(settings))) {}
+OperatorPage::OperatorPage(Simulator& simulator, PageSettings settings, ViewExtra extra)
+    : server_(std::make_unique<Server>(simulator, std::move(settings), std::move(extra))) {}
 
 OperatorPage::~OperatorPage() {
     stop();
@@ -125,6 +122,7 @@ bool OperatorPage::start(std::string* error) {
     }
     s.access.port = static_cast<std::uint16_t>(port);
     s.frames.start();
+    s.simulator.publish_operator_views(&s.frames.mailbox());
     s.thread = std::thread([&s] { s.http.listen_after_bind(); });
     s.running = true;
     return true;
@@ -135,7 +133,9 @@ void OperatorPage::stop() {
     if (!s.running) {
         return;
     }
-    // The event streams end first (they wait on the frames), then the server and its threads.
+    // The tracker stops publishing first, then the event streams end (they wait on the frames),
+    // then the server and its threads.
+    s.simulator.publish_operator_views(nullptr);
     s.frames.stop();
     s.http.stop();
     if (s.thread.joinable()) {
@@ -231,7 +231,10 @@ void OperatorPage::Server::routes() {
         }
         // The console's own action, so the page does exactly what the console line would.
         const std::string answer = read.action->command->run(simulator, read.action->arguments);
-        frames.outdated();
+        // The answer waits until the page's state shows what the action did: the tracker
+        // publishes after the action, and at most two frames made before it (one being
+        // written, one in the mailbox) can still come first.
+        frames.wait_past(frames.frame() + 2, action_frame_wait);
         answer_json(res, 200, {{"answer", answer}});
     });
 }

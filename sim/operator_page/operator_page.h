@@ -4,10 +4,10 @@
 // scrolling log, live (an event stream of frames, PageFrames), and it acts as the operator
 // through the console's own commands (POST /api/action), so page and console cannot disagree.
 //
-// The server runs on threads of its own. It reads the tracker only through
-// Simulator::operator_view (a copy under the engine's lock) and acts only through the console's
-// actions, so it never holds the engine's lock while it writes to a socket. Every request is
-// checked first (requests.h): a refused one gets a 4xx answer and changes nothing.
+// The server runs on threads of its own. It reads the tracker only from the views the tracker's
+// own thread publishes (Simulator::publish_operator_views), so it never takes the tracker's
+// lock to show it, and acts only through the console's actions. Every request is checked first
+// (requests.h): a refused one gets a 4xx answer and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,9 @@ struct PageSettings {
 
 class OperatorPage {
   public:
-    OperatorPage(Simulator& simulator, PageSettings settings);
-    // Shows views of the caller's making instead of the simulator's (for tests: a picture or a
-    // state the simulator has no feature for yet); actions still go to the simulator.
-    OperatorPage(Simulator& simulator, ViewSource view, PageSettings settings);
+    // extra, when given, adds to each view before it is shown (for tests: a picture or a state
+    // the simulator has no feature for yet).
+    OperatorPage(Simulator& simulator, PageSettings settings, ViewExtra extra = {});
     ~OperatorPage();  // stops
     OperatorPage(const OperatorPage&) = delete;
     OperatorPage& operator=(const OperatorPage&) = delete;

@@ -292,14 +292,10 @@ TEST_F(OperatorPageTest, APictureAFeatureShowsIsServedAndListed) {
     start();
     auto rgba = std::make_shared<const std::vector<std::uint8_t>>(
         std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255});
-    page = std::make_unique<OperatorPage>(
-        *sim,
-        [this, rgba](std::uint64_t after) {
-            ocutrax_sim::OperatorView view = sim->operator_view(after);
-            view.pictures["backdrop"] = {2, 1, 7, rgba};
-            return view;
-        },
-        PageSettings{});
+    page = std::make_unique<OperatorPage>(*sim, PageSettings{},
+                                          [rgba](ocutrax_sim::OperatorView& view) {
+                                              view.pictures["backdrop"] = {2, 1, 7, rgba};
+                                          });
     ASSERT_TRUE(page->start());
     client = std::make_unique<httplib::Client>("127.0.0.1", page->port());
     EXPECT_EQ(state()["pictures"], json::parse(R"({"backdrop": {"width": 2, "height": 1,
