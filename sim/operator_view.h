@@ -45,8 +45,8 @@ struct Picture {
 
 struct OperatorView {
     nlohmann::json state = nlohmann::json::object();
-    // By name: "backdrop" is drawn under the gaze in the display area; any other (a camera
-    // image) gets a pane of its own.
+    // By name (lowercase letters and '_', at most 32): "backdrop" is drawn under the gaze in
+    // the display area; any other ("camera") gets a pane of its own.
     std::map<std::string, Picture> pictures;
     std::vector<LogEntry> log;  // entries after the number asked for
 };

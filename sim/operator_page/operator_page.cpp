@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include <array>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -67,7 +67,9 @@ struct OperatorPage::Server {
 };
 
 OperatorPage::OperatorPage(Simulator& simulator, PageSettings settings, ViewExtra extra)
-    : server_(std::make_unique<Server>(simulator, std::move(settings), std::move(extra))) {}
+    : server_(std::make_unique<Server>(simulator, std::move(settings), std::move(extra))) {
+    server_->routes();
+}
 
 OperatorPage::~OperatorPage() {
     stop();
@@ -109,7 +111,6 @@ bool OperatorPage::start(std::string* error) {
     s.access.address = s.settings.address;
     // Only 127.0.0.1 goes without a token: anywhere else another user or host could reach it.
     s.access.token = s.settings.address == "127.0.0.1" ? "" : new_token();
-    s.routes();
     int port = s.settings.port;
     if (port == 0) {
         port = s.http.bind_to_any_port(s.settings.address);

@@ -231,12 +231,4 @@ ReadAction read_action(const httplib::Request& request) {
     return out;
 }
 
-std::vector<std::string_view> page_command_names() {
-    std::vector<std::string_view> names;
-    for (const PageCommand& c : page_commands) {
-        names.push_back(c.name);
-    }
-    return names;
-}
-
 }  // namespace ocutrax_sim

@@ -65,7 +65,4 @@ struct ReadAction {
 };
 ReadAction read_action(const httplib::Request& request);
 
-// The console commands the page may run, with what their arguments must be.
-std::vector<std::string_view> page_command_names();
-
 }  // namespace ocutrax_sim
