@@ -33,14 +33,17 @@ namespace ocutrax_sim {
 
 class Tracker;
 
-// A picture in RGBA, 8 bits a channel, rows top to bottom. The bytes are shared, never copied
-// per view: a feature keeps its picture in a shared pointer and raises the version whenever it
-// replaces it, and the page fetches the bytes again only when the version changes.
+// A picture, 8 bits a channel (RGB or RGBA), rows top to bottom. The bytes are shared, never
+// copied per view: a feature keeps its picture in a shared pointer and raises the version
+// whenever it replaces it, and the page fetches the bytes again only when the version changes.
 struct Picture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint8_t channels = 4;  // 3: red, green, blue; 4: and alpha
+    std::int32_t x = 0;         // a backdrop's place on the display (display coordinates)
+    std::int32_t y = 0;
     std::uint64_t version = 0;
-    std::shared_ptr<const std::vector<std::uint8_t>> rgba;  // width * height * 4 bytes
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // width * height * channels bytes
 };
 
 struct OperatorView {

@@ -71,7 +71,11 @@ void PageFrames::write_frame(OperatorView view) {
     if (!view.pictures.empty()) {
         nlohmann::json& pictures = view.state["pictures"];
         for (const auto& [name, p] : view.pictures) {
-            pictures[name] = {{"width", p.width}, {"height", p.height}, {"version", p.version}};
+            pictures[name] = {{"width", p.width},
+                              {"height", p.height},
+                              {"x", p.x},
+                              {"y", p.y},
+                              {"version", p.version}};
         }
     }
     std::string state = json_text(view.state);

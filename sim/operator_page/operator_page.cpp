@@ -41,6 +41,28 @@ void answer_json(httplib::Response& res, int status, const nlohmann::json& body)
                     "application/json");
 }
 
+// A picture's pixels as the page draws them, RGBA; false for one whose bytes do not fit its size.
+bool rgba_of(const Picture& p, std::string* out) {
+    const std::size_t count = std::size_t{p.width} * p.height;
+    if (!p.pixels || (p.channels != 3 && p.channels != 4) ||
+        p.pixels->size() != count * p.channels) {
+        return false;
+    }
+    const std::vector<std::uint8_t>& in = *p.pixels;
+    if (p.channels == 4) {
+        out->assign(in.begin(), in.end());
+        return true;
+    }
+    out->resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        (*out)[4 * i] = static_cast<char>(in[3 * i]);
+        (*out)[4 * i + 1] = static_cast<char>(in[3 * i + 1]);
+        (*out)[4 * i + 2] = static_cast<char>(in[3 * i + 2]);
+        (*out)[4 * i + 3] = static_cast<char>(255);
+    }
+    return true;
+}
+
 void refuse(httplib::Response& res, const Refusal& refusal) {
     if (!refusal.allow.empty()) {
         res.set_header("Allow", refusal.allow);
@@ -213,16 +235,15 @@ void OperatorPage::Server::routes() {
     http.Get(R"(/api/pictures/([a-z_]{1,32}))",
              [this](const httplib::Request& req, httplib::Response& res) {
                  const auto picture = frames.picture(req.matches[1].str());
-                 if (!picture || !picture->rgba) {
+                 std::string rgba;
+                 if (!picture || !rgba_of(*picture, &rgba)) {
                      refuse(res, {404, "the tracker has no such picture", {}});
                      return;
                  }
                  res.set_header("X-Picture-Width", std::to_string(picture->width));
                  res.set_header("X-Picture-Height", std::to_string(picture->height));
                  res.set_header("X-Picture-Version", std::to_string(picture->version));
-                 const auto& bytes = *picture->rgba;
-                 res.set_content(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                                 "application/octet-stream");
+                 res.set_content(rgba, "application/octet-stream");
              });
     http.Post("/api/action", [this](const httplib::Request& req, httplib::Response& res) {
         const ReadAction read = read_action(req);

@@ -179,6 +179,7 @@
     const key = `${d.left} ${d.top} ${d.right} ${d.bottom}`;
     if (key === displayKey) return;
     displayKey = key;
+    display = d;
     const width = d.right - d.left + 1;
     const height = d.bottom - d.top + 1;
     $("overlay").setAttribute("viewBox", `${d.left} ${d.top} ${width} ${height}`);
@@ -229,6 +230,8 @@
 
   // ---- Pictures: the backdrop under the gaze, any other in a pane of its own ----------------
 
+  let display = { left: 0, top: 0, right: 1023, bottom: 767 };
+
   function pictureCanvas(name) {
     if (name === "backdrop") return $("backdrop");
     let pane = $("picture-" + name);
@@ -244,21 +247,31 @@
     return pane.querySelector("canvas");
   }
 
+  function drawPicture(name, picture, bytes) {
+    if (bytes.byteLength !== picture.width * picture.height * 4) return;
+    const canvas = pictureCanvas(name);
+    const image = new ImageData(new Uint8ClampedArray(bytes), picture.width, picture.height);
+    if (name === "backdrop") {
+      // The display area's size, with the backdrop at its place on the display.
+      canvas.width = display.right - display.left + 1;
+      canvas.height = display.bottom - display.top + 1;
+      canvas.getContext("2d").putImageData(image, picture.x - display.left, picture.y - display.top);
+    } else {
+      canvas.width = picture.width;
+      canvas.height = picture.height;
+      canvas.getContext("2d").putImageData(image, 0, 0);
+    }
+    canvas.removeAttribute("hidden");
+  }
+
   function showPictures(pictures) {
     for (const [name, picture] of Object.entries(pictures)) {
-      if (pictureVersions.get(name) === picture.version) continue;
-      pictureVersions.set(name, picture.version);
+      const key = `${picture.version} ${picture.x} ${picture.y} ${displayKey}`;
+      if (pictureVersions.get(name) === key) continue;
+      pictureVersions.set(name, key);
       fetch("/api/pictures/" + encodeURIComponent(name))
         .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.statusText))))
-        .then((bytes) => {
-          if (bytes.byteLength !== picture.width * picture.height * 4) return;
-          const canvas = pictureCanvas(name);
-          canvas.width = picture.width;
-          canvas.height = picture.height;
-          const image = new ImageData(new Uint8ClampedArray(bytes), picture.width, picture.height);
-          canvas.getContext("2d").putImageData(image, 0, 0);
-          canvas.removeAttribute("hidden");
-        })
+        .then((bytes) => drawPicture(name, picture, bytes))
         .catch(() => pictureVersions.delete(name));
     }
     for (const name of [...pictureVersions.keys()]) {

@@ -288,18 +288,23 @@ TEST_F(OperatorPageTest, TheEventStreamSendsFramesAndEachLogEntryOnce) {
     EXPECT_EQ(frames.back()["state"]["buttons"], 0);
 }
 
-TEST_F(OperatorPageTest, APictureAFeatureShowsIsServedAndListed) {
+TEST_F(OperatorPageTest, PicturesAFeatureShowsAreListedAndServedAsRgba) {
     start();
-    auto rgba = std::make_shared<const std::vector<std::uint8_t>>(
-        std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255});
-    page = std::make_unique<OperatorPage>(*sim, PageSettings{},
-                                          [rgba](ocutrax_sim::OperatorView& view) {
-                                              view.pictures["backdrop"] = {2, 1, 7, rgba};
-                                          });
+    auto rgb = std::make_shared<const std::vector<std::uint8_t>>(
+        std::vector<std::uint8_t>{255, 0, 0, 0, 0, 255});
+    auto rgba =
+        std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3, 4});
+    auto broken = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1});
+    page =
+        std::make_unique<OperatorPage>(*sim, PageSettings{}, [=](ocutrax_sim::OperatorView& view) {
+            view.pictures["backdrop"] = {2, 1, 3, 100, 50, 7, rgb};
+            view.pictures["camera"] = {1, 1, 4, 0, 0, 2, rgba};
+            view.pictures["broken"] = {2, 2, 4, 0, 0, 1, broken};
+        });
     ASSERT_TRUE(page->start());
     client = std::make_unique<httplib::Client>("127.0.0.1", page->port());
-    EXPECT_EQ(state()["pictures"], json::parse(R"({"backdrop": {"width": 2, "height": 1,
-                                                   "version": 7}})"));
+    EXPECT_EQ(state()["pictures"]["backdrop"],
+              json::parse(R"({"width": 2, "height": 1, "x": 100, "y": 50, "version": 7})"));
     auto res = client->Get("/api/pictures/backdrop");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
@@ -307,7 +312,13 @@ TEST_F(OperatorPageTest, APictureAFeatureShowsIsServedAndListed) {
     EXPECT_EQ(res->get_header_value("X-Picture-Version"), "7");
     res = client->Get("/api/pictures/camera");
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 404);
+    EXPECT_EQ(res->body, std::string("\x01\x02\x03\x04", 4));
+    // Bytes that do not fit the size, and a picture nobody has, are not served.
+    for (const char* path : {"/api/pictures/broken", "/api/pictures/none"}) {
+        res = client->Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << path;
+    }
 }
 
 }  // namespace
