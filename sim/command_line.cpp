@@ -6,6 +6,7 @@
 #include "command_language.h"
 #include "settings.h"
 #include "text_layout.h"
+#include "udp_socket.h"
 
 namespace ocutrax_sim {
 
@@ -60,6 +61,24 @@ std::string recording_setting(std::string_view command, const std::string& value
         return "needs " + expected + ", not \"" + value + "\"";
     }
     apply_recording_setting(*parsed.command, &out.options.recording);
+    return {};
+}
+
+// ADDRESS:PORT, or a port alone (on 127.0.0.1).
+std::string http(const std::string& text, CommandLine& out) {
+    const std::size_t colon = text.rfind(':');
+    const std::string address = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
+    unsigned long port = 0;
+    in_addr parsed{};
+    if (!parse_ipv4(address, &parsed) ||
+        !unsigned_number(colon == std::string::npos ? text : text.substr(colon + 1), 65535,
+                         &port)) {
+        return "needs an IPv4 address, a colon and a port (127.0.0.1:8589), or a port, not \"" +
+               text + "\"";
+    }
+    out.http = true;
+    out.http_address = address;
+    out.http_port = static_cast<std::uint16_t>(port);
     return {};
 }
 
@@ -206,6 +225,10 @@ constexpr OptionSpec options[] = {
          c.options.data_dir = v;
          return std::string();
      }},
+    {"--http", "", "ADDRESS:PORT", "off",
+     "serve the operator page there (a port alone: on 127.0.0.1; port 0: any free port); on "
+     "another address than 127.0.0.1 it needs the token it prints (see OPERATOR PAGE)",
+     http},
     {"--help", "-h", "", "", "show this manual page", flag<&CommandLine::help>},
     {"--version", "", "", "", "print the program's version", flag<&CommandLine::version>},
     {"--help-markdown", "", "", "",

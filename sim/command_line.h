@@ -20,6 +20,10 @@ struct CommandLine {
     Options options;
     std::string log_path;  // empty: no log; "-": standard error
     std::uint32_t reply_delay_ms = 0;
+    // --http: serve the operator page there (a port of 0: any free one).
+    bool http = false;
+    std::string http_address = "127.0.0.1";
+    std::uint16_t http_port = 0;
     bool help = false;
     bool help_markdown = false;
     bool version = false;

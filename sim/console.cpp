@@ -257,6 +257,13 @@ constexpr ConsoleCommand commands[] = {
          return std::string(sim.operator_abort() ? "operator abort"
                                                  : "not recording: nothing to abort");
      }},
+    {"accept", "",
+     "accept the calibration, validation or drift-correction target shown (\"no target is "
+     "shown\" when none is)",
+     0, 0,
+     [](Simulator& sim, const Words&) {
+         return std::string(sim.accept_target() ? "target accepted" : "no target is shown");
+     }},
     {"press", "N", "press response button N, 1 to 15; while recording also a button event", 1, 1,
      [](Simulator& sim, const Words& w) { return button(sim, w, true); }},
     {"release", "N", "release response button N; while recording also a button event", 1, 1,

@@ -76,6 +76,8 @@ class DataFiles {
     const std::string& last_name() const { return last_; }
     // The data file's state (the open one, or the last one closed).
     DataFileState state() const;
+    // How many messages of it are kept (state().messages.size(), without the copy).
+    std::size_t kept_message_count() const { return messages_.size(); }
     // What went wrong writing the open (or last) file; empty when nothing did.
     const std::string& write_error() const { return out_.error(); }
 

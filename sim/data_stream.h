@@ -24,6 +24,8 @@ class DataStream {
     DataStream(Tracker& tracker, DataFault fault, unsigned percent, std::uint32_t seed);
 
     void set_fault(DataFault fault, unsigned percent, std::uint32_t seed);
+    DataFault fault() const { return fault_; }
+    unsigned fault_percent() const { return fault_percent_; }
 
     // Every call takes playback (the packets belong to a playback) and counts the packets it
     // sends in *packets.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "operator_view.h"
 #include "settings.h"
 #include "tracker_rules.h"
 #include "wire.h"
@@ -175,6 +176,7 @@ void Engine::run() {
             }
         }
         run_due();
+        publish_due();
         changed_.notify_all();
     }
 }
@@ -190,6 +192,9 @@ std::uint64_t Engine::poll_timeout_us() const {
         }
     };
     consider(tracker_.outbox.next_due_us());
+    if (view_mailbox_ != nullptr) {
+        consider(next_view_us_);
+    }
     for (const auto& f : features_) {
         consider(f->next_due_us());
     }
@@ -293,6 +298,49 @@ void Engine::route_request(std::span<const std::uint8_t> bytes, const sockaddr_i
 }
 
 // ---- Observation --------------------------------------------------------------------------------
+
+OperatorView Engine::operator_view(std::uint64_t log_after) const {
+    std::lock_guard lock(mutex_);
+    return make_view(log_after);
+}
+
+OperatorView Engine::make_view(std::uint64_t log_after) const {
+    OperatorView view;
+    show_tracker(tracker_, view);
+    for (const auto& f : features_) {
+        f->show(view);
+    }
+    view.log = tracker_.operator_log.after(log_after, OperatorLog::per_view);
+    return view;
+}
+
+void Engine::publish_views(ViewMailbox* mailbox) {
+    {
+        std::lock_guard lock(mutex_);
+        view_mailbox_ = mailbox;
+        views_logged_ = 0;
+        next_view_us_ = 0;
+    }
+    wake();
+}
+
+void Engine::publish_due() {
+    // With mutex_ held, on the thread: the view is made here, so the page never takes the lock.
+    if (view_mailbox_ == nullptr) {
+        return;
+    }
+    const std::uint64_t now = tracker_.clock.now_us();
+    if (!view_wanted_.exchange(false) && now < next_view_us_) {
+        return;
+    }
+    OperatorView view = make_view(views_logged_);
+    if (!view.log.empty()) {
+        views_logged_ = view.log.back().number;
+    }
+    view_mailbox_->put(std::move(view));
+    next_view_us_ =
+        now + std::chrono::duration_cast<std::chrono::microseconds>(view_period).count();
+}
 
 bool Engine::wait(std::chrono::milliseconds timeout,
                   const std::function<bool(const Tracker&)>& done) const {

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli.h"
+#include "operator_page/operator_page.h"
 #include "tracker_sim.h"
 
 int main(int argc, char** argv) {
@@ -71,10 +73,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     simulator.set_reply_delay_ms(command_line.reply_delay_ms);
+    std::unique_ptr<OperatorPage> page;
+    if (command_line.http) {
+        page = std::make_unique<OperatorPage>(
+            simulator, PageSettings{command_line.http_address, command_line.http_port});
+        if (!page->start(&error)) {
+            std::cerr << "ocutrax-tracker-sim: " << error << "\n";
+            simulator.stop();
+            return 1;
+        }
+    }
     std::cout << "ocutrax-tracker-sim: listening on " << command_line.options.address << ":"
               << command_line.options.port << " as \"" << command_line.options.name
               << "\"; data files go to " << simulator.data_dir() << "; type help for the console"
               << std::endl;
+    if (page) {
+        std::cout << "ocutrax-tracker-sim: operator page at " << page->url() << std::endl;
+    }
 
     // The operator console reads standard input until it ends or the tracker stops; its end
     // does not stop the tracker (one started with no input keeps running until told to stop,
@@ -110,6 +125,9 @@ int main(int argc, char** argv) {
     }
     stopping = true;
     console.join();
+    if (page) {
+        page->stop();
+    }
     simulator.stop();
     std::cout << "ocutrax-tracker-sim: stopped" << std::endl;
     return 0;

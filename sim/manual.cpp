@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "engine.h"
+#include "operator_page/operator_page.h"
 #include "text_layout.h"
 
 namespace ocutrax_sim {
@@ -88,6 +89,7 @@ std::string manual_page() {
     std::string page = head + options_manual();
     page += "\nOPERATOR CONSOLE (lines on standard input)\n" + console_manual() +
             "  Each line is answered at once; an empty line does nothing.\n";
+    page += "\n" + std::string(operator_page_manual());
     for (const std::string_view section : engine.manual_sections()) {
         page += "\n" + std::string(section);
     }

@@ -26,6 +26,10 @@ void Tracker::log(const std::string& line) const {
     *options.log << stamp << line << std::endl;
 }
 
+void Tracker::note(LogKind kind, std::string text) {
+    operator_log.add(clock.time_ms(), kind, std::move(text));
+}
+
 HeaderState Tracker::header() const {
     HeaderState h;
     h.mode = static_cast<std::uint8_t>(mode.current());

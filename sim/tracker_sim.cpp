@@ -12,6 +12,7 @@
 #include "features/messages.h"
 #include "features/modes.h"
 #include "features/recording.h"
+#include "operator_view.h"
 
 namespace ocutrax_sim {
 
@@ -138,6 +139,9 @@ void Simulator::press_button(std::uint8_t button) {
 void Simulator::release_button(std::uint8_t button) {
     engine_->act_on<Keys>([&](Keys& k) { k.button(button, false); });
 }
+bool Simulator::accept_target() {
+    return engine_->act_on<Modes>([](Modes& m) { return m.operator_accept(); });
+}
 
 // ---- Observation ----------------------------------------------------------------------------
 
@@ -190,6 +194,12 @@ std::uint16_t Simulator::button_states() const {
 }
 void Simulator::clear_received() {
     engine_->clear_received();
+}
+OperatorView Simulator::operator_view(std::uint64_t log_after) const {
+    return engine_->operator_view(log_after);
+}
+void Simulator::publish_operator_views(ViewMailbox* mailbox) {
+    engine_->publish_views(mailbox);
 }
 
 std::vector<SentSample> Simulator::sent_samples() const {

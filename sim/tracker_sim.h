@@ -289,6 +289,8 @@ inline constexpr std::size_t kept_messages = 10'000;  // messages(), data_file()
 inline constexpr std::size_t kept_commands = 10'000;  // commands()
 
 class Engine;
+struct OperatorView;
+class ViewMailbox;
 
 class Simulator {
   public:
@@ -360,6 +362,9 @@ class Simulator {
     // A response button wired to the tracker (1 to 15), sent to the display computer.
     void press_button(std::uint8_t button);
     void release_button(std::uint8_t button);
+    // The operator accepts the calibration, validation or drift-correction target shown, as
+    // accept_target_fixation would. False when no target is shown.
+    bool accept_target();
 
     // ---- Observation -------------------------------------------------------------------------
     bool connected() const;                   // a display computer is connected
@@ -379,6 +384,14 @@ class Simulator {
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
+    // What the operator's screen shows now (operator_view.h), with the entries of its log
+    // numbered above log_after (the newest 200 of them at most).
+    OperatorView operator_view(std::uint64_t log_after = 0) const;
+    // While a mailbox is given, the tracker's own thread puts such a view in it every 20 ms and
+    // after each call that acts on the tracker, with the log entries new since the last
+    // (operator_view.h); nullptr stops. This is how the operator page follows the tracker
+    // without ever taking its lock.
+    void publish_operator_views(ViewMailbox* mailbox);
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------
     // The lists keep the newest items (kept_sent_samples and the others above); sent_counts

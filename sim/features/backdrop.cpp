@@ -96,6 +96,23 @@ void Backdrop::send_acks(const std::vector<std::int16_t>& acks) {
 void Backdrop::log_outcome(bool was_active) {
     if (was_active && !receiver_.active()) {
         tracker_.log("backdrop " + receiver_.outcome());
+        const std::optional<BackdropImage>& image = receiver_.last();
+        if (image) {
+            // The page's copy is made once a transfer ends, never per view.
+            picture_ = Picture{static_cast<std::uint32_t>(image->width),
+                               static_cast<std::uint32_t>(image->height),
+                               3,
+                               image->x,
+                               image->y,
+                               picture_.version + 1,
+                               std::make_shared<const std::vector<std::uint8_t>>(image->rgb)};
+        }
+    }
+}
+
+void Backdrop::show(OperatorView& view) const {
+    if (picture_.pixels != nullptr) {
+        view.pictures["backdrop"] = picture_;
     }
 }
 

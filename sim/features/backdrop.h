@@ -8,6 +8,7 @@
 
 #include "backdrop_receiver.h"
 #include "feature.h"
+#include "operator_view.h"
 
 namespace ocutrax_sim {
 
@@ -20,6 +21,7 @@ class Backdrop : public Feature {
     void run_due() override;
     void disconnected() override;
     std::string_view manual() const override;
+    void show(OperatorView& view) const override;
 
     const std::optional<BackdropImage>& last() const { return receiver_.last(); }
     BackdropStatus status() const;
@@ -34,6 +36,7 @@ class Backdrop : public Feature {
 
     Tracker& tracker_;
     BackdropReceiver receiver_;
+    Picture picture_;  // the last backdrop that arrived, as the operator page shows it
 };
 
 }  // namespace ocutrax_sim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "operator_view.h"
 #include "tracker.h"
 #include "tracker_rules.h"
 
@@ -48,6 +49,12 @@ std::string read_optional_name(Scanner& in, Command& c) {
 
 std::unique_ptr<Feature> make_files(Tracker& tracker) {
     return std::make_unique<Files>(tracker);
+}
+
+void Files::show(OperatorView& view) const {
+    view.state["data_file"] = {{"open", tracker_.files.is_open()},
+                               {"name", tracker_.files.last_name()},
+                               {"messages", tracker_.files.kept_message_count()}};
 }
 
 void Files::routes(Routes& routes) {

@@ -25,6 +25,7 @@ class Files : public Feature {
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
     std::string_view wire_manual() const override;
+    void show(OperatorView& view) const override;
 
   private:
     struct Transfer {

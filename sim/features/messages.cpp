@@ -24,6 +24,7 @@ void Messages::routes(Routes& routes) {
                       event.time_ms = tracker_.clock.time_ms();
                       event.text = parsed.packet->text;
                       tracker_.announce(event);
+                      tracker_.note(LogKind::message, event.text);
                       messages_.push({event.time_ms, std::move(event.text)});
                       ++count_;
                   });

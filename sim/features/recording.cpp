@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "operator_view.h"
 #include "settings.h"
 #include "tracker.h"
 #include "tracker_rules.h"
@@ -311,6 +312,42 @@ bool Recording::key(std::uint16_t code) {
     return true;
 }
 
+// ---- The operator's screen ---------------------------------------------------------------------
+
+void Recording::show(OperatorView& view) const {
+    using nlohmann::json;
+    json& out = view.state["recording"];
+    if (!run_) {
+        out = {{"active", false},
+               {"sample_rate", settings_.sample_rate},
+               {"eyes",
+                {settings_.binocular || settings_.active_eye == 0,
+                 settings_.binocular || settings_.active_eye == 1}}};
+        return;
+    }
+    const Run& r = *run_;
+    json gaze = json::array();
+    for (int eye = 0; eye < 2; ++eye) {
+        // An eye not recorded, or closed in a blink, has no gaze.
+        const EyePoint* p = r.newest ? &r.newest->eye[eye] : nullptr;
+        if (p != nullptr && p->valid && r.format.eye[eye]) {
+            gaze.push_back({{"x", p->x}, {"y", p->y}, {"pupil", p->pupil}});
+        } else {
+            gaze.push_back(nullptr);
+        }
+    }
+    out = {{"active", true},
+           {"sample_rate", r.format.rate},
+           {"eyes", {r.format.eye[0], r.format.eye[1]}},
+           {"since_ms", static_cast<std::uint32_t>(r.start_ms)},
+           {"file_samples", r.file_samples},
+           {"file_events", r.file_events},
+           {"link_samples", r.link_samples},
+           {"link_events", r.link_events},
+           {"gaze_time_ms", r.newest_ms},
+           {"gaze", std::move(gaze)}};
+}
+
 // ---- Making the data ----------------------------------------------------------------------------
 
 void Recording::catch_up() {
@@ -340,6 +377,8 @@ void Recording::make_due_samples() {
         }
         eye_events_.clear();
         r.eyes->next(time_ms, &frame, &eye_events_);
+        r.newest = frame;
+        r.newest_ms = time_ms;
         for (const EyeEvent& ev : eye_events_) {
             record_eye_event(ev);
         }

@@ -32,6 +32,7 @@ class Recording : public Feature {
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
     std::string_view wire_manual() const override;
+    void show(OperatorView& view) const override;
 
     // False (and nothing changed) for settings the tracker does not have.
     bool set_settings(const RecordingSettings& settings);
@@ -58,6 +59,9 @@ class Recording : public Feature {
         std::uint8_t scheduled_button = 1;
         std::uint64_t next_button_ms = 0;
         bool button_down = false;
+        // The newest sample's eyes, for the operator's screen.
+        std::optional<EyeFrame> newest;
+        std::uint32_t newest_ms = 0;
     };
 
     void start(const std::vector<long>& flags);
