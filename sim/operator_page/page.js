@@ -324,7 +324,17 @@
 
   // ---- Actions: the console's commands ------------------------------------------------------
 
-  async function act(command, args = []) {
+  // Actions go one after another, each once the tracker has answered the one before: a press
+  // and its release (mouse down, mouse up), or keys typed quickly, reach the tracker in the
+  // order the operator made them, never overtaking each other on parallel connections.
+  let lastAction = Promise.resolve();
+
+  function act(command, args = []) {
+    lastAction = lastAction.then(() => send(command, args));
+    return lastAction;
+  }
+
+  async function send(command, args) {
     const line = [command, ...args].join(" ");
     try {
       const response = await fetch("/api/action", {
