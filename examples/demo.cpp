@@ -1,8 +1,9 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
 // tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
 // request, exchanges node data with it, reads a button pressed on the tracker, records a few
-// seconds of samples and events, sends a stimulus picture as the backdrop of the tracker's
-// operator screen, and closes the connection, saying at each step what happens.
+// seconds of samples and events, shows a calibration in the experiment window, sends a stimulus
+// picture as the backdrop of the tracker's operator screen, and closes the connection, saying at
+// each step what happens.
 // Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo_steps.h"
 #include "ocutrax/ocutrax.h"
 
 namespace {
@@ -347,6 +349,7 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
 
     show_button_press(simulator.console);
     show_recording();
+    show_calibration(pictures);
     show_backdrop(simulator.console, pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
@@ -365,7 +368,7 @@ int main(int argc, char** argv) {
     }
     const std::string picture = argc > 2 ? argv[2] : "ocutrax-demo-window.png";
     show_experiment_window(picture.c_str());
-    // The stimulus and backdrop pictures go beside the window's.
+    // The demo's other pictures go beside the window's.
     const std::string pictures =
         picture.find('/') == std::string::npos ? "." : picture.substr(0, picture.rfind('/'));
     const SimulatorChild simulator = start_simulator(argv[1]);

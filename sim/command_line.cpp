@@ -132,8 +132,17 @@ constexpr OptionSpec options[] = {
     {"--settle-ms", "", "N", "30", "how long a mode change keeps the mode-change flag raised",
      whole<&Options::settle_ms, 60000>},
     {"--auto-accept-ms", "", "N", "0",
-     "accept each target after N ms of simulated fixation; 0 waits for an accept",
+     "accept each target once the simulated gaze has held still on it N ms; 0 waits for an "
+     "accept",
      whole<&Options::auto_accept_ms, 60000>},
+    {"--gaze-offset", "", "DX,DY", "0,0",
+     "simulated headset slip: the measured gaze lies DX DY degrees (-10 to 10) off where the "
+     "eyes look, until a drift correction is applied or a calibration succeeds",
+     [](const std::string& v, CommandLine& c) {
+         return read_gaze_offset(v, &c.options.gaze_offset)
+                    ? std::string()
+                    : "needs two numbers of degrees from -10 to 10, as DX,DY, not \"" + v + "\"";
+     }},
     {"--reply-delay-ms", "", "N", "0",
      "answer commands, read requests, time requests and file blocks N ms late",
      [](const std::string& v, CommandLine& c) { return number<60000>(v, &c.reply_delay_ms); }},

@@ -154,6 +154,14 @@ std::string eye_profile(Simulator& sim, const Words& w) {
     return std::string("eye profile ") + eye_profile_name(*profile) + " from the next recording";
 }
 
+std::string gaze_offset(Simulator& sim, const Words& w) {
+    GazeOffset offset;
+    if (!read_gaze_offset(w[0] + " " + w[1], &offset) || !sim.set_gaze_offset(offset)) {
+        return "gaze-offset DX DY, degrees from -10 to 10";
+    }
+    return "the measured gaze lies " + degrees_text(offset) + " deg off where the eyes look";
+}
+
 std::string sent(Simulator& sim, const Words&) {
     // The counts, not the kept lists: those are bounded, and copying them would hold up the
     // tracker's thread.
@@ -289,6 +297,10 @@ constexpr ConsoleCommand commands[] = {
      "the data packet fault of --data-fault; off ends it", 1, 3, data_fault},
     {"eye-profile", "scene|reading|search|fixation",
      "the simulated subject's task (--eye-profile) from the next recording on", 1, 1, eye_profile},
+    {"gaze-offset", "DX DY",
+     "simulated headset slip (--gaze-offset): the measured gaze lies DX DY degrees off, until a "
+     "drift correction is applied or a calibration succeeds",
+     2, 2, gaze_offset},
     {"sent", "",
      "how many data packets, samples and events have gone over the link since it started", 0, 0,
      sent},

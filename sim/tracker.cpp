@@ -14,7 +14,16 @@ Tracker::Tracker(Options o)
       outbox(*this),
       mode(*this),
       files(options.data_dir),
-      stream(*this, options.data_fault, options.data_fault_percent, options.data_fault_seed) {}
+      stream(*this, options.data_fault, options.data_fault_percent, options.data_fault_seed) {
+    setup.gaze_offset = options.gaze_offset;
+    setup.tracked_eye[0] = options.recording.binocular || options.recording.active_eye == 0;
+    setup.tracked_eye[1] = options.recording.binocular || options.recording.active_eye == 1;
+}
+
+GazeOffset measured_shift(const Setup& setup, int eye) {
+    const GazeOffset& c = setup.drift_correction[eye == 0 ? 0 : 1];
+    return {setup.gaze_offset.x - c.x, setup.gaze_offset.y - c.y};
+}
 
 void Tracker::log(const std::string& line) const {
     if (options.log == nullptr) {

@@ -32,7 +32,18 @@ struct Setup {
     DisplayRect display;
     bool heuristic_filter = false;
     bool lock_record_exit = false;
+    // The eyes the tracker follows (the recording feature keeps it as its settings say), which
+    // calibrations and validations measure too.
+    bool tracked_eye[2] = {true, true};
+    // The simulated headset slip since the calibration, and what the drift corrections applied
+    // since then take off each eye (degrees): the measured gaze is the eyes' own shifted by the
+    // offset less the eye's correction.
+    GazeOffset gaze_offset;
+    GazeOffset drift_correction[2];
 };
+
+// How far the measured gaze of the eye lies from where it looks (degrees).
+GazeOffset measured_shift(const Setup& setup, int eye);
 
 class Tracker {
   public:

@@ -13,6 +13,7 @@
 #include "features/modes.h"
 #include "features/recording.h"
 #include "operator_view.h"
+#include "settings.h"
 
 namespace ocutrax_sim {
 
@@ -120,6 +121,21 @@ void Simulator::set_input(std::uint16_t value) {
 
 void Simulator::set_eye_profile(EyeProfile profile) {
     engine_->act_on<Recording>([&](Recording& r) { r.set_eye_profile(profile); });
+}
+
+bool Simulator::set_gaze_offset(GazeOffset offset) {
+    if (!valid_gaze_offset(offset)) {
+        return false;
+    }
+    engine_->act([&](Tracker& t) { t.setup.gaze_offset = offset; });
+    return true;
+}
+GazeOffset Simulator::gaze_offset() const {
+    return engine_->observe([](const Tracker& t) { return t.setup.gaze_offset; });
+}
+GazeOffset Simulator::drift_correction(int eye) const {
+    return engine_->observe(
+        [&](const Tracker& t) { return t.setup.drift_correction[eye == 0 ? 0 : 1]; });
 }
 
 // ---- Operator actions -----------------------------------------------------------------------

@@ -65,7 +65,7 @@ enum CommandCode : std::uint16_t {
 enum CalibrationCode : std::uint16_t {
     calibration_ok = 0,
     calibration_aborted = 27,  // Escape at the keyboard (the code the display side uses too)
-    calibration_poor = 2,      // only when a test asks for it (set_next_calibration_result)
+    calibration_poor = 2,      // graded POOR (or asked for by set_next_calibration_result)
 };
 
 // Sample groups a recording sends over the link: the bits of a sample item's flags word.
@@ -109,6 +109,14 @@ struct RecordingSettings {
     std::uint32_t eye_seed = 1;                  // the simulated eyes repeat for one seed and rate
     EyeProfile eye_profile = EyeProfile::scene;  // the task the simulated subject is doing
 };
+
+// A shift of the measured gaze, in degrees of the subject's view: x to the right, y down.
+struct GazeOffset {
+    double x = 0;
+    double y = 0;
+};
+// The largest offset on either axis that the simulated eyes take.
+inline constexpr double max_gaze_offset_deg = 10.0;
 
 // A fault on data packets only: a share of them is lost, sent twice, or held back and sent
 // after the next one.
@@ -166,8 +174,11 @@ struct Options {
     // in an event item reads as "no time" on the display computer. The 32-bit clock wraps
     // after 49.7 days of tracker time.
     std::uint32_t clock_start_ms = 3'600'000;
-    std::uint32_t auto_accept_ms = 0;  // non-zero: targets are accepted after this fixation time
-    unsigned loss_percent = 0;         // chance that a packet it sends is lost
+    // Non-zero: a target is accepted once the simulated gaze has held still on it this long.
+    std::uint32_t auto_accept_ms = 0;
+    // The simulated eyes' offset when the tracker starts (see Simulator::set_gaze_offset).
+    GazeOffset gaze_offset;
+    unsigned loss_percent = 0;  // chance that a packet it sends is lost
     RecordingSettings recording;
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
@@ -317,7 +328,9 @@ class Simulator {
     void set_protocol_version(std::uint8_t version);
     void set_first_generation(bool first_generation);
     void set_settle_ms(std::uint32_t ms);
-    void set_auto_accept_ms(std::uint32_t ms);  // 0: targets wait for an accept
+    // Non-zero: each target is accepted once the simulated gaze has held still on it this long;
+    // 0: targets wait for an accept (which is taken once the gaze is still on the target).
+    void set_auto_accept_ms(std::uint32_t ms);
     // Answers to requests (commands, reads, time, file blocks) leave this much later; packets
     // the tracker sends of its own accord leave at once.
     void set_reply_delay_ms(std::uint32_t ms);
@@ -348,6 +361,17 @@ class Simulator {
     // The task profile of the simulated eyes from the next recording on (as eye_profile does,
     // but also while recording).
     void set_eye_profile(EyeProfile profile);
+    // The simulated eyes' offset, as if the headset had slipped since the calibration: from now
+    // on what the tracker measures (samples, events, target fixations) lies this far from where
+    // the eyes look. A drift correction measures it, apply_last_drift_correction takes it off
+    // the samples that follow, and a successful calibration takes it into its new mapping
+    // (offset and corrections become 0). False, with nothing changed, for more than
+    // max_gaze_offset_deg on an axis (as the command gaze_offset does).
+    bool set_gaze_offset(GazeOffset offset);
+    GazeOffset gaze_offset() const;
+    // What the drift corrections applied since the last calibration take off the measured gaze
+    // of the eye (0 or 1).
+    GazeOffset drift_correction(int eye) const;
 
     // ---- Scripted operator actions -----------------------------------------------------------
     // Sends control 144 to the connected display computer; false when none is connected.

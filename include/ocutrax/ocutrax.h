@@ -1422,6 +1422,115 @@ OCUTRAX_API int16_t ocutrax_bitmap_packet(const void* data, uint16_t length,
  *         another negative value -m a request to send again from packet m. */
 OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
 
+/* ==== Calibration display ================================================================== */
+
+/** @defgroup calibration Calibration display
+ * What the subject sees while the tracker calibrates, validates or corrects drift: targets drawn
+ * in the experiment window (init_expt_graphics) on a background, and a feedback sound for each
+ * target, success and error. Colours, target size and sounds keep their values for the life of
+ * the process. Each drawing or sound step can be taken over by a hook of the experiment program:
+ * every hook is unset when the library is loaded, is called on the thread that runs the step,
+ * and returns 0 to let the library do the step, any other value when it has done the step
+ * itself.
+ * @{ */
+
+/* Sound codes, as a sound hook receives them. */
+#define OCUTRAX_SOUND_CAL_TARGET 1     /**< A calibration or validation target appeared. */
+#define OCUTRAX_SOUND_CAL_SUCCESS 0    /**< A calibration or validation succeeded. */
+#define OCUTRAX_SOUND_CAL_ERROR (-1)   /**< A calibration or validation failed. */
+#define OCUTRAX_SOUND_DRIFT_TARGET 3   /**< A drift-correction target appeared. */
+#define OCUTRAX_SOUND_DRIFT_SUCCESS 2  /**< A drift correction succeeded. */
+#define OCUTRAX_SOUND_DRIFT_ERROR (-2) /**< A drift correction failed. */
+
+/** A hook that receives nothing: the setup, exit and record-abort hiding steps. The setup hook
+ * returns -1 for an error, 0 to let the library draw the display, any other value to draw the
+ * whole display itself (the library then draws nothing until the next setup). */
+typedef int16_t (*ocutrax_cal_hook)(void);
+/** A hook that receives the experiment window's device context: the clearing and erasing
+ * steps. */
+typedef int16_t (*ocutrax_cal_dc_hook)(ocutrax_dc dc);
+/** The target-drawing hook: receives the experiment window's device context and the target's
+ * screen position, which it may change; when it returns 0 the library draws the target where
+ * the hook left it. */
+typedef int16_t (*ocutrax_draw_target_hook)(ocutrax_dc dc, int16_t* x, int16_t* y);
+/** The sound hook: receives the sound code (OCUTRAX_SOUND_...), which it may change; when it
+ * returns 0 the library plays the sound of the code the hook left. */
+typedef int16_t (*ocutrax_cal_sound_hook)(int16_t* code);
+
+/** Sets the hook of the display's setup (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_setup_cal_display_hook(ocutrax_cal_hook hook, int32_t unused);
+/** Sets the hook that clears the display (NULL: none). While a setup hook has taken the display
+ * over, it is called and its result does not matter.
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_clear_cal_display_hook(ocutrax_cal_dc_hook hook, int32_t unused);
+/** Sets the hook that erases the target (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_erase_cal_target_hook(ocutrax_cal_dc_hook hook, int32_t unused);
+/** Sets the hook that draws the target (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_draw_cal_target_hook(ocutrax_draw_target_hook hook, int32_t unused);
+/** Sets the hook of the display's end (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_exit_cal_display_hook(ocutrax_cal_hook hook, int32_t unused);
+/** Sets the hook that plays the feedback sounds (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_cal_sound_hook(ocutrax_cal_sound_hook hook, int32_t unused);
+/** Sets the hook that hides the experiment window's contents when the operator aborts a
+ * recording (NULL: none); without it, or when it returns 0, the window is cleared to the
+ * background colour.
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_record_abort_hide_hook(ocutrax_cal_hook hook, int32_t unused);
+
+/** Sets the target's colour and the background's (which is also the colour of the target's
+ * hole), from the next drawing and the next layout of the display palette on. Each is a colour
+ * value in one of these forms:
+ * - red in bits 0 to 7, green 8 to 15, blue 16 to 23 (bit 25 may be set: palette-relative);
+ * - bit 31 set: the system colour whose number is in bits 0 to 7, as it is at this call;
+ * - bit 24 set: the palette entry whose number is in bits 0 to 7, drawn as that entry and left
+ *   out of the entries the camera image takes (the colour given before stays for the window's
+ *   clearing when a recording is aborted).
+ * Other bits (26 to 30, and 8 to 23 of the last two forms) are ignored. Initially a target of
+ * red, green and blue 250 on a background of 90.
+ * @param target      the target's colour
+ * @param background  the background's colour */
+OCUTRAX_API void set_calibration_colors(uint32_t target, uint32_t background);
+/** Sets the target's size: its radius becomes (diameter + 1) / 2 and its hole's (hole + 1) / 2
+ * pixels (initially 8 and 2). A diameter of 0 or above 32767, or a hole whose radius is as large
+ * as the target's (it would cover the target), is refused: the size stays as it was.
+ * @param diameter  the target's diameter in pixels
+ * @param hole      the hole's diameter in pixels (0: a target without a hole) */
+OCUTRAX_API void set_target_size(uint16_t diameter, uint16_t hole);
+/** Sets the sounds of calibration and validation: each text is the path of a WAVE file to play,
+ * "" for the library's own sound, or "off" or "OFF" (these two spellings only) for silence. A
+ * sound that cannot be played (no sound device, a missing or unreadable file) gives the system
+ * beep instead: once for a target, twice for a success, three times for an error. The number of
+ * sound devices is counted at this call. The three texts are taken together: when one is NULL
+ * or longer than 199 characters, none of them changes.
+ * @param target   the target's sound
+ * @param success  the success sound
+ * @param error    the error sound */
+OCUTRAX_API void set_cal_sounds(const char* target, const char* success, const char* error);
+/** Sets the sounds of drift correction, as set_cal_sounds does those of calibration.
+ * @param target   the target's sound
+ * @param success  the success sound
+ * @param error    the error sound */
+OCUTRAX_API void set_dcorr_sounds(const char* target, const char* success, const char* error);
+
 /** @} */
 
 /* ==== Extensions ============================================================================ */
@@ -1440,6 +1549,28 @@ OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
  * @return the text: never NULL, static (it must not be freed or changed); "unknown result
  *         code" for a value that is not a result code (a count, a length, a key code). */
 OCUTRAX_API const char* ocutrax_result_text(int32_t code);
+
+/** Sets up the calibration display, for a program that shows targets by its own loop: brings
+ * the experiment window forward and, unless the setup hook takes the display over, lays out the
+ * display palette and clears the window to the background colour. Without an experiment window
+ * it shows the warning "No valid calibration window." (caption "Calibration Error").
+ * @return 0, or -1 when there is no experiment window or the setup hook returned -1. */
+OCUTRAX_API int16_t ocutrax_setup_cal_display(void);
+/** Clears the calibration display to the background colour (or calls the clear hook). */
+OCUTRAX_API void ocutrax_clear_cal_display(void);
+/** Draws the calibration target (or calls the draw hook), a disc of the target's colour with a
+ * hole of the background's.
+ * @param x  the target's centre on the screen; -32768 draws nothing
+ * @param y  the target's centre on the screen; -32768 draws nothing */
+OCUTRAX_API void ocutrax_draw_cal_target(int16_t x, int16_t y);
+/** Erases the target last drawn, where it was drawn (or calls the erase hook). */
+OCUTRAX_API void ocutrax_erase_cal_target(void);
+/** Ends the calibration display (or calls the exit hook): clears it and gives the system its
+ * palette back. */
+OCUTRAX_API void ocutrax_exit_cal_display(void);
+/** Plays a feedback sound (or calls the sound hook) and returns when it has ended.
+ * @param code  the sound's code (OCUTRAX_SOUND_...); any other value plays nothing */
+OCUTRAX_API void ocutrax_cal_sound(int16_t code);
 
 /** @} */
 

@@ -20,6 +20,17 @@ from .records import RECORDS, SCALARS, c_intptr, c_uintptr
 # as the window lives, or the library calls freed memory.
 WINDOW_PROC = ctypes.CFUNCTYPE(c_intptr, ctypes.c_void_p, ctypes.c_uint32, c_uintptr, c_intptr)
 
+# The calibration display's hooks, by the header's type names; as with window procedures, keep
+# a reference to the ctypes callback for as long as it is installed.
+HOOKS = {
+    "ocutrax_cal_hook": ctypes.CFUNCTYPE(ctypes.c_int16),
+    "ocutrax_cal_dc_hook": ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.c_void_p),
+    "ocutrax_draw_target_hook": ctypes.CFUNCTYPE(
+        ctypes.c_int16, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int16), ctypes.POINTER(ctypes.c_int16)
+    ),
+    "ocutrax_cal_sound_hook": ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.POINTER(ctypes.c_int16)),
+}
+
 # The header's opaque handles: pointers the library hands out and takes back, never followed.
 HANDLES = ("ocutrax_window", "ocutrax_dc", "ocutrax_bitmap", "ocutrax_palette")
 
@@ -169,6 +180,18 @@ FUNCTIONS = {
     "clear_window": "void (ocutrax_window, uint32_t)",
     "get_window_dc": "ocutrax_dc (void)",
     "release_window_dc": "int32_t (ocutrax_dc)",
+    # Calibration display: colours, target size, sounds and hooks
+    "set_setup_cal_display_hook": "int16_t (ocutrax_cal_hook, int32_t)",
+    "set_clear_cal_display_hook": "int16_t (ocutrax_cal_dc_hook, int32_t)",
+    "set_erase_cal_target_hook": "int16_t (ocutrax_cal_dc_hook, int32_t)",
+    "set_draw_cal_target_hook": "int16_t (ocutrax_draw_target_hook, int32_t)",
+    "set_exit_cal_display_hook": "int16_t (ocutrax_cal_hook, int32_t)",
+    "set_cal_sound_hook": "int16_t (ocutrax_cal_sound_hook, int32_t)",
+    "set_record_abort_hide_hook": "int16_t (ocutrax_cal_hook, int32_t)",
+    "set_calibration_colors": "void (uint32_t, uint32_t)",
+    "set_target_size": "void (uint16_t, uint16_t)",
+    "set_cal_sounds": "void (const char*, const char*, const char*)",
+    "set_dcorr_sounds": "void (const char*, const char*, const char*)",
     # File names, bitmaps and backdrops
     "splice_fname": "void (const char*, const char*, char*)",
     "file_exists": "int32_t (const char*)",
@@ -179,6 +202,12 @@ FUNCTIONS = {
     "ocutrax_bitmap_packet": "int16_t (const void*, uint16_t, uint16_t)",
     "ocutrax_bitmap_ack_count": "int16_t (void)",
     # Extensions
+    "ocutrax_setup_cal_display": "int16_t (void)",
+    "ocutrax_clear_cal_display": "void (void)",
+    "ocutrax_draw_cal_target": "void (int16_t, int16_t)",
+    "ocutrax_erase_cal_target": "void (void)",
+    "ocutrax_exit_cal_display": "void (void)",
+    "ocutrax_cal_sound": "void (int16_t)",
     "ocutrax_result_text": "const char* (int32_t)",
 }
 
@@ -221,6 +250,8 @@ def ctypes_type(c_type, result=False):
         return ctypes.c_void_p
     if base == "ocutrax_window_proc":
         return WINDOW_PROC
+    if base in HOOKS:
+        return HOOKS[base]
     if base.endswith("*"):
         target = base[:-1]
         if target in RECORDS:

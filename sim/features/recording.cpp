@@ -69,6 +69,7 @@ void Recording::routes(Routes& routes) {
                 return CommandResult{command_wrong_mode, "stop recording or playback first"};
             }
             apply_recording_setting(c, &settings_);
+            publish_tracked_eyes();
             return CommandResult{};
         });
     }
@@ -195,7 +196,13 @@ bool Recording::set_settings(const RecordingSettings& settings) {
         return false;
     }
     settings_ = settings;
+    publish_tracked_eyes();
     return true;
+}
+
+void Recording::publish_tracked_eyes() {
+    tracker_.setup.tracked_eye[0] = settings_.binocular || settings_.active_eye == 0;
+    tracker_.setup.tracked_eye[1] = settings_.binocular || settings_.active_eye == 1;
 }
 
 // ---- Starting and ending ------------------------------------------------------------------------
@@ -263,6 +270,7 @@ void Recording::finish() {
     }
     eye_events_.clear();
     r.eyes->finish(&eye_events_);
+    shift_to_measured(nullptr, &eye_events_);
     for (const EyeEvent& ev : eye_events_) {
         record_eye_event(ev);
     }
@@ -377,6 +385,7 @@ void Recording::make_due_samples() {
         }
         eye_events_.clear();
         r.eyes->next(time_ms, &frame, &eye_events_);
+        shift_to_measured(&frame, &eye_events_);
         r.newest = frame;
         r.newest_ms = time_ms;
         for (const EyeEvent& ev : eye_events_) {
@@ -393,6 +402,35 @@ void Recording::make_due_samples() {
                                   r.format.position_prescaler);
         }
         ++r.next_sample;
+    }
+}
+
+void Recording::shift_to_measured(EyeFrame* frame, std::vector<EyeEvent>* events) const {
+    // What the tracker measures lies off where the eyes look by the headset's slip, less the
+    // drift corrections applied: the same for every point of the eye, so velocities keep.
+    const double ppd = run_->format.pixels_per_degree;
+    GazeOffset shift[2];
+    for (int e = 0; e < 2; ++e) {
+        const GazeOffset deg = measured_shift(tracker_.setup, e);
+        shift[e] = {deg.x * ppd, deg.y * ppd};
+    }
+    if (shift[0].x == 0 && shift[0].y == 0 && shift[1].x == 0 && shift[1].y == 0) {
+        return;
+    }
+    auto move = [](EyePoint& p, const GazeOffset& by) {
+        if (p.valid) {
+            p.x += by.x;
+            p.y += by.y;
+        }
+    };
+    for (int e = 0; e < 2 && frame != nullptr; ++e) {
+        move(frame->eye[e], shift[e]);
+    }
+    for (EyeEvent& ev : *events) {
+        const GazeOffset& by = shift[ev.eye == 0 ? 0 : 1];
+        move(ev.start, by);
+        move(ev.end, by);
+        move(ev.average, by);
     }
 }
 

@@ -67,6 +67,11 @@ class Recording : public Feature {
     void start(const std::vector<long>& flags);
     void finish();
     void make_due_samples();  // every sample due by now, with the events around them
+    // From where the eyes look to what the tracker measures (the headset's slip, corrected); the
+    // frame may be null.
+    void shift_to_measured(EyeFrame* frame, std::vector<EyeEvent>* events) const;
+    // The eyes the settings follow, for the calibrations to measure.
+    void publish_tracked_eyes();
     void record_eye_event(const EyeEvent& event);
     // An event item of the recording: over the link when its class goes, and kept for playback.
     void record_item(std::uint16_t event_class, const std::vector<std::uint8_t>& content,

@@ -50,8 +50,13 @@ TEST(CommandLine, ReadsEveryOption) {
                                        "0",
                                        "--data-dir",
                                        "runs/today",
-                                       "--log-data"});
+                                       "--log-data",
+
+                                       "--gaze-offset",
+                                       "0.5,-1.25"});
     ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.options.gaze_offset.x, 0.5);
+    EXPECT_EQ(c.options.gaze_offset.y, -1.25);
     EXPECT_EQ(c.options.address, "127.0.0.9");
     EXPECT_EQ(c.options.port, 1589);
     EXPECT_EQ(c.options.name, "Lab B");
@@ -117,7 +122,12 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--data-fault", "drop"},
                                                        {"--data-fault", "shuffle:5"},
                                                        {"--data-fault", "drop:101"},
-                                                       {"--data-dir", ""}};
+                                                       {"--data-dir", ""},
+
+                                                       {"--gaze-offset", "0.5"},
+                                                       {"--gaze-offset", "11,0"},
+                                                       {"--gaze-offset", "nan,0"},
+                                                       {"--gaze-offset", "1,2,3"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -166,6 +176,12 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "eye_seed",
                              "eye_profile",
                              "eye-profile",
+                             "--gaze-offset",
+                             "gaze_offset",
+                             "gaze-offset",
+                             "calibration_type",
+                             "screen_pixel_coords",
+                             "HV13",
                              "PLAYBACK",
                              "data-fault",
                              "KEY MAP",
@@ -257,6 +273,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile nap"),
               "eye-profile scene|reading|search|fixation");
     EXPECT_EQ(sim.recording_settings().eye_profile, ocutrax_sim::EyeProfile::search);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "gaze-offset 0.5 -0.25"),
+              "the measured gaze lies 0.50 -0.25 deg off where the eyes look");
+    EXPECT_EQ(sim.gaze_offset().y, -0.25);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "gaze-offset 12 0"),
+              "gaze-offset DX DY, degrees from -10 to 10");
+    EXPECT_EQ(sim.gaze_offset().x, 0.5);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "abort"), "not recording: nothing to abort");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
