@@ -1422,6 +1422,8 @@ OCUTRAX_API int16_t ocutrax_bitmap_packet(const void* data, uint16_t length,
  *         another negative value -m a request to send again from packet m. */
 OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
 
+/** @} */
+
 /* ==== Calibration display ================================================================== */
 
 /** @defgroup calibration Calibration display

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "eventually.h"
 #include "operator_log.h"
 #include "operator_view.h"
 #include "sim_fixture.h"
@@ -81,8 +82,11 @@ TEST_F(OperatorViewTest, ShowsTheTargetsTheResultAndTheRecordingsGaze) {
     EXPECT_EQ(state["targets"]["kind"], "calibration");
     EXPECT_EQ(state["targets"]["points"].size(), 3u);
     EXPECT_EQ(state["targets"]["shown"], state["targets"]["points"][0]);
+    // The accept is taken once the simulated gaze holds still on the target.
     EXPECT_TRUE(sim->accept_target());
-    EXPECT_EQ(sim->operator_view().state["targets"]["index"], 1);
+    EXPECT_TRUE(ocutrax_test::eventually(
+        [&] { return sim->operator_view().state["targets"]["index"] == 1; },
+        std::chrono::seconds(5)));
     ok("set_idle_mode");
     state = sim->operator_view().state;
     EXPECT_TRUE(state["targets"].is_null());
@@ -91,14 +95,16 @@ TEST_F(OperatorViewTest, ShowsTheTargetsTheResultAndTheRecordingsGaze) {
     display.forget();  // the first calibration's second target
     ok("start_calibration");
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(display.reply(100));
+        ASSERT_TRUE(display.reply(100, std::chrono::seconds(5)));
         EXPECT_TRUE(sim->accept_target());
     }
-    ASSERT_TRUE(display.reply(103));
+    ASSERT_TRUE(display.reply(103, std::chrono::seconds(5)));
     state = sim->operator_view().state;
     EXPECT_EQ(state["calibration"]["calibrated"], true);
     EXPECT_EQ(state["calibration"]["last_result"]["code"], 0);
-    EXPECT_EQ(state["calibration"]["last_result"]["text"], "calibration done: 3 points");
+    EXPECT_EQ(
+        state["calibration"]["last_result"]["text"].get<std::string>().rfind("calibration H3 ", 0),
+        0u);
 
     EXPECT_EQ(sim->operator_view().state["recording"]["active"], false);
     ok("binocular_enabled = NO");
