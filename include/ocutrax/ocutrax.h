@@ -1358,9 +1358,9 @@ OCUTRAX_API const char* ocutrax_result_text(int32_t code);
 /* Bits of ocutrax_clock_estimate's flags. */
 /** An estimate is held: its offset, uncertainty and drift mean something. */
 #define OCUTRAX_CLOCK_ALIGNED 0x0001
-/** The drift was measured over alignments a second or more apart; without it the drift is 0
- * (or as measured before the tracker's clock jumped) and the uncertainty grows by 100 ppm of the
- * estimate's age. */
+/** The drift was measured, over alignments a second or more apart (or before the tracker's
+ * clock last jumped); without it the drift is taken as 0 and the uncertainty grows by 100 ppm of
+ * the estimate's age. */
 #define OCUTRAX_CLOCK_DRIFT_MEASURED 0x0002
 /** Dummy mode: no tracker; tracker time is the library's time. */
 #define OCUTRAX_CLOCK_DUMMY 0x0004

@@ -41,14 +41,8 @@ namespace {
 // An answer later than this is not waited for: the tracker answers a time request at once, and
 // an exchange that slow could not bound the offset usefully anyway.
 constexpr int64_t answer_timeout_us = 100'000;
-// An alignment gives up once this many requests in a row went unanswered.
-constexpr int unanswered_to_give_up = 2;
-// The first request of an alignment goes at once; the others are aimed (aim_request) from
-// at least this far ahead, and the wait for them sleeps until this close, then polls.
-constexpr int64_t aim_ahead_us = 20;
+// The wait for the instant to send a request sleeps until this close, then polls.
 constexpr int64_t poll_before_send_us = 300;
-// The round trip assumed to aim by until one has been measured.
-constexpr int64_t assumed_round_trip_us = 100;
 constexpr double tracker_wrap_ms = 4294967296.0;  // the tracker's clock counts 32 bits
 
 // ---- The exchange in flight ---------------------------------------------------------------------
@@ -242,25 +236,16 @@ Answer exchange(int64_t send_at_us, const node_address& tracker, bool background
 
 // What the estimate offers an alignment before it begins: where to aim the first request, the
 // drift to carry bounds by, and where the tracker's times stand for unwrapping.
-struct Start {
-    std::optional<OffsetBound> aim;
-    double drift_ppm = 0;
+struct Start : AlignmentStart {
     Unwrapper unwrapper;
 };
 
 Start start_from_estimate(State& st, uint64_t connection) {
     std::lock_guard lock(st.estimate_mutex);
     Start s;
-    if (st.connection != connection || st.model.empty()) {
-        return s;
-    }
-    const int64_t now = timing::source_microseconds();
-    const ClockEstimate e = st.model.at(now);
-    s.drift_ppm = e.drift_ppm;
-    s.unwrapper = st.unwrapper;
-    // Only an estimate tighter than a millisecond says where to aim.
-    if (e.uncertainty_us < 500) {
-        s.aim = OffsetBound{now, e.offset_us - e.uncertainty_us, e.offset_us + e.uncertainty_us};
+    if (st.connection == connection) {
+        static_cast<AlignmentStart&>(s) = st.model.alignment_start(timing::source_microseconds());
+        s.unwrapper = st.unwrapper;
     }
     return s;
 }
@@ -277,45 +262,28 @@ int16_t run_alignment(uint16_t count, ocutrax_clock_estimate* out, bool backgrou
         tracker = link::link_state().tracker_address;
     }
 
-    std::vector<TimeExchange> exchanges;
-    exchanges.reserve(count);
-    int unanswered = 0;
     int16_t failure = 0;
-    int64_t shortest_round_trip = assumed_round_trip_us;
-    for (uint16_t i = 0; i < count; ++i) {
-        if ((background && st.stopping.load()) || connection_count.load() != connection ||
-            !link_usable()) {
-            failure = OCUTRAX_NOT_CONNECTED;
-            break;
-        }
-        const int64_t now = timing::source_microseconds();
-        std::optional<OffsetBound> bound = running_bound(exchanges, start.drift_ppm, now);
-        if (exchanges.empty() && start.aim) {
-            bound = start.aim;
-        }
-        std::optional<Aim> aim;
-        if (bound) {
-            aim = aim_request(*bound, shortest_round_trip / 2, now + aim_ahead_us);
-        }
-        const Answer a = exchange(aim ? aim->send_us : now, tracker, background);
-        if (a.error != 0) {
-            failure = a.error;
-            break;
-        }
-        if (!a.answered) {
-            if (++unanswered >= unanswered_to_give_up) {
-                break;
+    const std::vector<TimeExchange> exchanges = run_requests(
+        count, start, [] { return timing::source_microseconds(); },
+        [&](int64_t send_at_us) {
+            RequestResult r;
+            if ((background && st.stopping.load()) || connection_count.load() != connection ||
+                !link_usable()) {
+                failure = OCUTRAX_NOT_CONNECTED;
+                return r;
             }
-            continue;
-        }
-        unanswered = 0;
-        TimeExchange e = a.exchange;
-        e.tracker_ms = start.unwrapper.take(a.tracker_ms);
-        exchanges.push_back(e);
-        if (exchanges.size() == 1 || e.round_trip_us() < shortest_round_trip) {
-            shortest_round_trip = e.round_trip_us();
-        }
-    }
+            const Answer a = exchange(send_at_us, tracker, background);
+            if (a.error != 0) {
+                failure = a.error;
+            } else if (!a.answered) {
+                r.kind = RequestResult::Kind::unanswered;
+            } else {
+                r.kind = RequestResult::Kind::answered;
+                r.exchange = a.exchange;
+                r.exchange.tracker_ms = start.unwrapper.take(a.tracker_ms);
+            }
+            return r;
+        });
 
     std::lock_guard lock(st.estimate_mutex);
     if (connection_count.load() != connection) {
@@ -350,7 +318,10 @@ int16_t run_alignment(uint16_t count, ocutrax_clock_estimate* out, bool backgrou
     st.unwrapper = start.unwrapper;
     st.no_answer = false;
     st.exchanges = static_cast<uint16_t>(exchanges.size());
-    st.round_trip_us = static_cast<double>(shortest_round_trip);
+    st.round_trip_us = static_cast<double>(
+        std::min_element(exchanges.begin(), exchanges.end(), [](const auto& a, const auto& b) {
+            return a.round_trip_us() < b.round_trip_us();
+        })->round_trip_us());
     if (out != nullptr) {
         describe(st, out);
     }

@@ -19,6 +19,13 @@ constexpr int64_t shortest_fit_span_us = 1'000'000;
 // was set.
 constexpr double jump_margin_us = 50.0;
 
+// An alignment gives up once this many requests in a row went unanswered.
+constexpr int unanswered_to_give_up = 2;
+// Requests after the first are aimed from at least this far ahead of the moment they are aimed.
+constexpr int64_t aim_ahead_us = 20;
+// The round trip assumed to aim by until one has been measured.
+constexpr int64_t assumed_round_trip_us = 100;
+
 // A bound's half-width counts as a spread of half-width / sqrt(3) (the offset anywhere in it),
 // never less than a microsecond.
 double weight(double half_width_us) {
@@ -103,6 +110,38 @@ Aim aim_request(const OffsetBound& bound, int64_t lead_us, int64_t earliest_us) 
     return aim;
 }
 
+std::vector<TimeExchange> run_requests(uint16_t count, const AlignmentStart& start,
+                                       const std::function<int64_t()>& now,
+                                       const std::function<RequestResult(int64_t)>& request) {
+    std::vector<TimeExchange> exchanges;
+    exchanges.reserve(count);
+    int unanswered = 0;
+    int64_t shortest_round_trip = assumed_round_trip_us;
+    for (uint16_t i = 0; i < count; ++i) {
+        const int64_t t = now();
+        std::optional<OffsetBound> bound =
+            exchanges.empty() ? start.aim : running_bound(exchanges, start.drift_ppm, t);
+        const int64_t send_at =
+            bound ? aim_request(*bound, shortest_round_trip / 2, t + aim_ahead_us).send_us : t;
+        const RequestResult r = request(send_at);
+        if (r.kind == RequestResult::Kind::stop) {
+            break;
+        }
+        if (r.kind == RequestResult::Kind::unanswered) {
+            if (++unanswered >= unanswered_to_give_up) {
+                break;
+            }
+            continue;
+        }
+        unanswered = 0;
+        exchanges.push_back(r.exchange);
+        if (exchanges.size() == 1 || r.exchange.round_trip_us() < shortest_round_trip) {
+            shortest_round_trip = r.exchange.round_trip_us();
+        }
+    }
+    return exchanges;
+}
+
 bool ClockModel::add(const OffsetBound& bound) {
     const Point p{bound.at_us, bound.centre_us(), bound.half_width_us()};
     bool jumped = false;
@@ -111,6 +150,7 @@ bool ClockModel::add(const OffsetBound& bound) {
         jumped = std::abs(p.offset_us - expected.offset_us) >
                  p.half_width_us + expected.uncertainty_us + jump_margin_us;
         if (jumped) {
+            // The line's drift is the best known (its own, or carried from before).
             if (line_.measured) {
                 carried_ = line_;
             }
@@ -137,19 +177,36 @@ void ClockModel::clear() {
 
 void ClockModel::fit() {
     const Point& latest = points_.back();
-    if (points_.size() < 2 || latest.at_us - points_.front().at_us < shortest_fit_span_us) {
-        // Too short to measure a drift: the latest alignment, with the drift from before a jump
-        // or none.
-        line_ = Line{};
-        line_.at_us = static_cast<double>(latest.at_us);
-        line_.offset_us = latest.offset_us;
-        line_.slope = carried_ ? carried_->slope : 0.0;
-        line_.slope_uncertainty =
-            carried_ ? carried_->slope_uncertainty : unmeasured_drift_uncertainty_ppm * ppm;
+    // The drift: the slope of a weighted least-squares line through the alignments once they
+    // span long enough, unless the drift measured before a jump is known better.
+    std::optional<Line> own;
+    if (points_.size() >= 2 && latest.at_us - points_.front().at_us >= shortest_fit_span_us) {
+        own = fitted_line();
+    }
+    if (own && (!carried_ || own->slope_uncertainty <= carried_->slope_uncertainty)) {
+        line_ = *own;
         return;
     }
-    // Weighted least squares, with times from the first point so that the sums keep their
-    // precision.
+    line_ = Line{};
+    if (carried_) {
+        line_.slope = carried_->slope;
+        line_.slope_uncertainty = carried_->slope_uncertainty;
+        line_.measured = true;
+    } else {
+        line_.slope_uncertainty = unmeasured_drift_uncertainty_ppm * ppm;
+    }
+    if (own) {
+        // The carried slope through the alignments' weighted centre.
+        line_.at_us = own->at_us;
+        line_.offset_us = own->offset_us;
+    } else {
+        line_.at_us = static_cast<double>(latest.at_us);
+        line_.offset_us = latest.offset_us;
+    }
+}
+
+ClockModel::Line ClockModel::fitted_line() const {
+    // Times from the first point, so that the sums keep their precision.
     const int64_t base = points_.front().at_us;
     double sw = 0;
     double st = 0;
@@ -181,15 +238,31 @@ void ClockModel::fit() {
     }
     const size_t dof = points_.size() - 2;
     const double scale = dof > 0 ? std::max(1.0, chi2 / static_cast<double>(dof)) : 1.0;
-    line_.at_us = static_cast<double>(base) + mean_t;
-    line_.offset_us = mean_y;
-    line_.slope = slope;
-    line_.slope_uncertainty = std::sqrt(scale / stt);
-    line_.measured = true;
+    Line line;
+    line.at_us = static_cast<double>(base) + mean_t;
+    line.offset_us = mean_y;
+    line.slope = slope;
+    line.slope_uncertainty = std::sqrt(scale / stt);
+    line.measured = true;
+    return line;
 }
 
 double ClockModel::line_offset(double display_us) const {
     return line_.offset_us + line_.slope * (display_us - line_.at_us);
+}
+
+AlignmentStart ClockModel::alignment_start(int64_t display_us) const {
+    AlignmentStart s;
+    if (points_.empty()) {
+        return s;
+    }
+    const ClockEstimate e = at(display_us);
+    s.drift_ppm = e.drift_ppm;
+    if (e.uncertainty_us < 500) {
+        s.aim =
+            OffsetBound{display_us, e.offset_us - e.uncertainty_us, e.offset_us + e.uncertainty_us};
+    }
+    return s;
 }
 
 ClockEstimate ClockModel::at(int64_t display_us) const {

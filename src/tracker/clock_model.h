@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -72,19 +73,43 @@ struct Aim {
 };
 Aim aim_request(const OffsetBound& bound, int64_t lead_us, int64_t earliest_us);
 
+// What one request of an alignment came to.
+struct RequestResult {
+    enum class Kind { answered, unanswered, stop };
+    Kind kind = Kind::stop;
+    TimeExchange exchange;  // when answered, with the tracker's time unwrapped
+};
+
+// What an alignment starts from: where to aim its first request (a bound taken at that
+// request's instant, from the estimate before), and the drift to carry bounds by.
+struct AlignmentStart {
+    std::optional<OffsetBound> aim;
+    double drift_ppm = 0;
+};
+
+// The requests of one alignment, up to count: each made by request, which sends at the display
+// instant given (no earlier) and waits for the answer; the first at once or aimed by start.aim,
+// the others aimed by the answers so far (aim_request, by half the shortest round trip yet). It
+// gives up after two requests in a row go unanswered, and ends when request says stop. now reads
+// the display clock.
+std::vector<TimeExchange> run_requests(uint16_t count, const AlignmentStart& start,
+                                       const std::function<int64_t()>& now,
+                                       const std::function<RequestResult(int64_t)>& request);
+
 // The estimate at one instant.
 struct ClockEstimate {
     double offset_us = 0;       // tracker time minus display time
     double uncertainty_us = 0;  // the offset is within this of the estimate, as far as known
     double drift_ppm = 0;       // how much faster the tracker's clock runs
     double drift_uncertainty_ppm = 0;
-    bool drift_measured = false;  // false: drift_ppm is carried from before a jump, or 0
+    bool drift_measured = false;  // false: none measured yet, drift_ppm is taken as 0
 };
 
 // The alignments of one connection: a weighted line through their centres (over a window of
 // recent ones) gives the offset at any instant and its slope the drift. An alignment that the
 // line cannot account for means the tracker's clock was set: the line starts again from it,
-// keeping the drift measured before, as the clock's rate does not change with its setting.
+// keeping the drift measured before (the clock's rate does not change with its setting) until
+// the alignments after the jump measure it better.
 class ClockModel {
   public:
     // Takes an alignment's bound; true when it showed that the tracker's clock had jumped.
@@ -93,6 +118,10 @@ class ClockModel {
     bool empty() const { return points_.empty(); }
     // The display instant of the latest alignment (only when not empty).
     int64_t latest_us() const { return points_.back().at_us; }
+
+    // Where an alignment beginning at display_us starts: the drift so far, and an aim when the
+    // estimate is tighter than a millisecond (nothing when empty).
+    AlignmentStart alignment_start(int64_t display_us) const;
 
     // Only when not empty.
     ClockEstimate at(int64_t display_us) const;
@@ -119,6 +148,7 @@ class ClockModel {
         bool measured = false;
     };
     void fit();
+    Line fitted_line() const;
     // The offset the line gives at a display instant.
     double line_offset(double display_us) const;
 
