@@ -1335,10 +1335,11 @@ OCUTRAX_API const char* ocutrax_result_text(int32_t code);
  * clock runs; ocutrax_tracker_time_of and ocutrax_display_time_of convert times with it.
  *
  * A time reply carries the tracker's clock in whole milliseconds, read somewhere between the
- * request leaving and its answer arriving: each round trip bounds the offset. An alignment aims
- * its requests so that the tracker reads its clock as it passes a whole millisecond and takes
- * the bounds of the half of its requests with the shortest round trips, which bound the offset
- * to about a round trip; a line through the alignments of the last minutes gives the drift.
+ * request leaving and its answer arriving: each round trip bounds the offset, whatever the
+ * delays on the way. An alignment aims its requests so that the tracker reads its clock as it
+ * passes a whole millisecond, and those with the shortest ways there and back then bound the
+ * offset from above and below to about a round trip; a line through the alignments of the last
+ * minutes gives the drift.
  * An alignment far from that line means the tracker's clock was set: the estimate starts again
  * from it (OCUTRAX_CLOCK_JUMPED).
  *

@@ -10,9 +10,9 @@
 // A time reply carries the tracker's clock in whole milliseconds, read at some instant between
 // the request leaving and its answer arriving. So one exchange bounds the offset to an interval
 // one millisecond plus its round trip wide; exchanges sent so that the tracker reads its clock
-// near a millisecond's edge bound it to about a round trip, and the exchanges with the shortest
-// round trips bound it best. The bounds hold whatever the delays on the way, so the intersection
-// of several is a bound too.
+// near a millisecond's edge bound it to about a round trip, the exchanges with the shortest ways
+// there and back best. The bounds hold whatever the delays on the way, so the intersection of
+// several is a bound too.
 #pragma once
 
 #include <cstddef>
