@@ -197,7 +197,8 @@ void wait_until(int64_t at_us) {
     }
 }
 
-Answer exchange(int64_t send_at_us, const node_address& tracker, bool background) {
+Answer exchange(int64_t send_at_us, const node_address& tracker, uint64_t connection,
+                bool background) {
     wait_until(send_at_us);
     Answer a;
     uint64_t token = 0;
@@ -219,7 +220,10 @@ Answer exchange(int64_t send_at_us, const node_address& tracker, bool background
     const State& st = state();
     const int64_t deadline = a.exchange.sent_us + answer_timeout_us;
     while (in_flight.answered.load(std::memory_order_acquire) != token) {
-        if (timing::source_microseconds() > deadline || (background && st.stopping.load())) {
+        // Given up when it is late, when the connection changes (its answer is no longer
+        // taken) or when the background is stopping.
+        if (timing::source_microseconds() > deadline || connection_count.load() != connection ||
+            (background && st.stopping.load())) {
             uint64_t expected = token;
             in_flight.waiting.compare_exchange_strong(expected, 0);
             return a;
@@ -272,7 +276,7 @@ int16_t run_alignment(uint16_t count, ocutrax_clock_estimate* out, bool backgrou
                 failure = OCUTRAX_NOT_CONNECTED;
                 return r;
             }
-            const Answer a = exchange(send_at_us, tracker, background);
+            const Answer a = exchange(send_at_us, tracker, connection, background);
             if (a.error != 0) {
                 failure = a.error;
             } else if (!a.answered) {
