@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "backdrop_receiver.h"
 #include "packets.h"
 #include "udp_socket.h"
 
@@ -127,6 +128,9 @@ bool valid_clock_drift(double ppm) {
 }
 
 std::string check_options(const Options& o) {
+    if (std::string backdrop = check_backdrop_settings(o.backdrop); !backdrop.empty()) {
+        return backdrop;
+    }
     in_addr address{};
     if (!parse_ipv4(o.address, &address)) {
         return "the address is not a dotted IPv4 address: " + o.address;

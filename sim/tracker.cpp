@@ -13,6 +13,7 @@ Tracker::Tracker(Options o)
       clock(options.clock_start_ms),
       outbox(*this),
       mode(*this),
+      files(options.data_dir),
       stream(*this, options.data_fault, options.data_fault_percent, options.data_fault_seed) {}
 
 void Tracker::log(const std::string& line) const {
@@ -23,6 +24,10 @@ void Tracker::log(const std::string& line) const {
     std::snprintf(stamp, sizeof stamp, "[%9llu ms] ",
                   static_cast<unsigned long long>(clock.now_ms()));
     *options.log << stamp << line << std::endl;
+}
+
+void Tracker::note(LogKind kind, std::string text) {
+    operator_log.add(clock.time_ms(), kind, std::move(text));
 }
 
 HeaderState Tracker::header() const {
@@ -70,12 +75,13 @@ void Tracker::catch_up() {
     }
 }
 
-void Tracker::key(std::uint16_t code) {
+bool Tracker::key(std::uint16_t code) {
     for (Feature* f : features_) {
         if (f->key(code)) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Tracker::announce(const TrackerEvent& event) {

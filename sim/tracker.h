@@ -15,6 +15,7 @@
 #include "data_stream.h"
 #include "item_log.h"
 #include "mode_state.h"
+#include "operator_log.h"
 #include "outbox.h"
 #include "packets.h"
 #include "targets.h"
@@ -50,8 +51,11 @@ class Tracker {
     DataStream stream;
     std::optional<FinishedRecording> last_recording;  // what a playback plays
     std::optional<HeaderState> status_override;       // status words set from outside
+    OperatorLog operator_log;                         // what the operator's screen scrolls
 
     void log(const std::string& line) const;
+    // An entry of the operator's log, at the tracker's time.
+    void note(LogKind kind, std::string text);
     // The common header as a packet leaving now carries it.
     HeaderState header() const;
     // A response button changes: the key-button packet to the followers, and the event.
@@ -62,7 +66,8 @@ class Tracker {
     // Ends whatever activity runs; true when one did.
     bool stop_activity();
     void catch_up();
-    void key(std::uint16_t code);
+    // A key at the tracker; true when a feature acted on it.
+    bool key(std::uint16_t code);
     void announce(const TrackerEvent& event);
     void connected(const sockaddr_in& display);
     void disconnected();

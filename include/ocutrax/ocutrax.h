@@ -495,7 +495,7 @@ OCUTRAX_API int16_t ocutrax_get_tracker_version(char* text);
  * @param data    the bytes to send
  * @param length  1 to 420 (OCUTRAX_MAX_NODE_DATA)
  * @return 0 sent, -1 for a NULL node or data or a length of 0 or over 420, or a socket error
- *         number (10038 with the link system closed). */
+ *         number; -200 with the link system closed. */
 OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data, uint16_t length);
 /** Takes the last node data packet received. Each packet is delivered once; a packet that
  * arrives before the previous one was taken replaces it.
@@ -531,22 +531,22 @@ OCUTRAX_API int16_t ocutrax_command_result(void);
  * @param timeout_ms  how long to wait for the result, in milliseconds
  * @param text        the command, at most 219 characters
  * @return the command's result as ocutrax_command_result gives it, or 1000 when none arrived in
- *         time (a late result still reaches ocutrax_command_result; a NULL text sends
- *         nothing and waits the whole time); errors as ocutrax_send_command; 0 at once in
- *         dummy or quiet mode, -100 with the link system closed. */
+ *         time (a late result still reaches ocutrax_command_result); -1 at once for a NULL
+ *         text, in every mode; errors as ocutrax_send_command; 0 at once in dummy or quiet
+ *         mode, -100 with the link system closed. */
 OCUTRAX_API int16_t ocutrax_timed_command(uint32_t timeout_ms, const char* text);
 /** Formats a command (printf conventions), sends it and waits up to 1000 ms for its result.
  * @param format  the printf format of the command, then its arguments
  * @return as ocutrax_timed_command: 0 accepted, negative the tracker's code, 1000 no answer in
  *         time, -3 longer than 219 characters, -100 not connected, a socket error number; -1
- *         when the format cannot be formatted. */
+ *         at once for a NULL format or one that cannot be formatted. */
 OCUTRAX_API int16_t eyecmd_printf(const char* format, ...);
 /** Sends a message to the tracker, which logs it (in its data file while one is open, and in
  * the data stream while recording). Without a connection the message still goes to the
  * tracker's address (set_ocutrax_address).
  * @param text  the message, at most 219 characters
  * @return 0 sent (also in dummy mode, at quiet level 2 or more, and for NULL), -3 longer than
- *         219 characters, or a socket error number (10038 with the link system closed). */
+ *         219 characters, -100 with the link system closed, or a socket error number. */
 OCUTRAX_API int16_t ocutrax_send_message(const char* text);
 /** Formats a message (printf conventions) and sends it as ocutrax_send_message does.
  * @param format  the printf format of the message, then its arguments
@@ -572,8 +572,8 @@ OCUTRAX_API int16_t ocutrax_read_request(const char* text);
 OCUTRAX_API int16_t ocutrax_read_reply(char* buffer);
 /** Asks the connected tracker (without a connection: the tracker's address) for its clock;
  * ocutrax_read_time gives the answer once it arrives.
- * @return 0 sent (also in dummy mode and at quiet level 2 or more), or a socket error number
- *         (10038 with the link system closed). */
+ * @return 0 sent (also in dummy mode and at quiet level 2 or more), -100 with the link system
+ *         closed, or a socket error number. */
 OCUTRAX_API int16_t ocutrax_request_time(void);
 /** Asks any node for its clock, as ocutrax_request_time does.
  * @param node  the node to ask
@@ -995,7 +995,8 @@ typedef struct ocutrax_message {
  * @param width   the width in pixels, above 0
  * @param height  the height in pixels, above 0
  * @param proc    the procedure that receives its messages; may be NULL
- * @return the window, or NULL for a size of 0 or less. */
+ * @return the window, or NULL for a size of 0 or less, or for a rectangle whose right or
+ *         bottom edge would lie beyond the 32-bit coordinates. */
 OCUTRAX_API ocutrax_window platform_create_window(const char* title, int32_t left, int32_t top,
                                                   int32_t width, int32_t height,
                                                   ocutrax_window_proc proc);
@@ -1103,7 +1104,8 @@ OCUTRAX_API int16_t platform_delete_bitmap(ocutrax_bitmap bitmap);
  * @param x       the left edge of the copy
  * @param y       the top edge of the copy
  * @param bitmap  the bitmap
- * @return 0, or -1 for a bad context or bitmap. */
+ * @return 0 (also when none of it is visible), or -1 for an unknown bitmap or context, or a
+ *         context whose window was destroyed. */
 OCUTRAX_API int16_t platform_draw_bitmap(ocutrax_dc dc, int32_t x, int32_t y,
                                          ocutrax_bitmap bitmap);
 
@@ -1308,6 +1310,120 @@ OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
 
 /** @} */
 
+/* ==== File names, bitmaps and backdrops ===================================================== */
+
+/** @defgroup bitmaps File names, bitmaps and backdrops
+ * A stimulus drawn into a bitmap can be written to an image file on the display computer and
+ * sent, reduced, to the tracker as the backdrop of its operator screen, behind the gaze cursor.
+ * Paths use '/' as the separator; a backslash in a name or directory is taken as '/', and a
+ * name that begins with '/' is a full path. Names, directories and paths handed in have at
+ * most 259 characters, a joined path at most 299; one that is longer is refused, never cut.
+ * @{ */
+
+#define OCUTRAX_MAX_PATH 260        /**< Bytes of a name, directory or path handed in. */
+#define OCUTRAX_MAX_JOINED_PATH 300 /**< Bytes of the path splice_fname writes. */
+
+/** Joins a file name to a directory.
+ * @param name       the file name; one that begins with '/' is a full path; may be NULL
+ * @param directory  the directory; NULL or empty for the current directory
+ * @param out        receives the joined path (OCUTRAX_MAX_JOINED_PATH bytes): empty when the
+ *                   name is NULL or empty, or when the name, the directory or the joined path
+ *                   does not fit */
+OCUTRAX_API void splice_fname(const char* name, const char* directory, char* out);
+/** Whether a file or directory exists and may be written.
+ * @param path  the path
+ * @return 1 it exists and may be written, 0 it does not exist, -1 any other outcome (it exists
+ *         but is read-only, a part of the path is not a directory, the path is too long or
+ *         NULL); signed 32-bit. */
+OCUTRAX_API int32_t file_exists(const char* path);
+/** Makes the directories a path needs. The last name of a directory path is made only when its
+ * parent exists or the path ends with '/'.
+ * @param path          the path; its backslashes are changed to '/' in place
+ * @param create        not read: missing directories are always made
+ * @param is_directory  0: the path names a file, whose directory part is made; else the path
+ *                      itself
+ * @return 1 made, 0 it existed already, -1 not made (signed 32-bit). */
+OCUTRAX_API int32_t create_path(char* path, int16_t create, int16_t is_directory);
+
+/** save_options: do not replace an existing file. */
+#define OCUTRAX_SAVE_KEEP_EXISTING 0x0001
+/** save_options: make missing directories (they are made in any case). */
+#define OCUTRAX_SAVE_MAKE_PATH 0x0002
+
+/* transfer_options of the backdrop calls (only the low 16 bits count). */
+#define OCUTRAX_BACKDROP_MEAN 0x0000       /**< Scale down by the mean of each block of pixels. */
+#define OCUTRAX_BACKDROP_MINIMUM 0x0001    /**< ... by the smallest value of each block. */
+#define OCUTRAX_BACKDROP_MAXIMUM 0x0002    /**< ... by the largest value of each block. */
+#define OCUTRAX_BACKDROP_NO_SCALING 0x0003 /**< Send the bottom-left part as it is. */
+/** The darkest and brightest values of the picture become 0 and 255. */
+#define OCUTRAX_BACKDROP_STRETCH_CONTRAST 0x0004
+/** Errors smaller than two level steps are not diffused (flatter, coarser pictures). */
+#define OCUTRAX_BACKDROP_COARSE_DITHER 0x0008
+#define OCUTRAX_BACKDROP_GREY 0x0010     /**< Send the picture in grey. */
+#define OCUTRAX_BACKDROP_TRANSFER 0x0100 /**< Set by the backdrop calls themselves. */
+
+/** Writes a region of a bitmap to an image file: BMP, PNG, TIFF or JPEG by the name's extension
+ * (.bmp, .png, .tif, .jp..., each all in lower or all in upper case). An 8-bit bitmap is written
+ * with its colour table (as 24 bits in JPEG), the others as 24 bits. The file is silently not
+ * written when it exists and OCUTRAX_SAVE_KEEP_EXISTING is set, or when its directory cannot be
+ * made.
+ * @param bitmap        a bitmap of 8, 16 (5-5-5), 24 or 32 bits per pixel
+ * @param x, y          the region's top-left corner in the bitmap
+ * @param width, height the region's size; 0 (either) takes the bitmap from (x, y) to its right
+ *                      and bottom edges, and a region is cut at those edges
+ * @param name          the file name (may carry its own directory); NULL or empty saves nothing
+ * @param directory     where it goes; NULL or empty for the current directory
+ * @param save_options  OCUTRAX_SAVE_KEEP_EXISTING, OCUTRAX_SAVE_MAKE_PATH
+ * @return 0 done (or nothing to do), -1 the bitmap or region is not one that can be captured,
+ *         the name has no such extension or does not fit, or the file could not be written
+ *         (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_save(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                int16_t height, const char* name, const char* directory,
+                                int16_t save_options);
+/** Sends a region of a bitmap to the tracker as the backdrop of its operator screen, reduced to
+ * the size, rows and levels the tracker asks for, and returns when the transfer has ended. The
+ * transfer ends early on the break state (which close_expt_graphics sets) and when the
+ * connection goes.
+ * @param bitmap, x, y, width, height  the region, as for bitmap_save
+ * @param backdrop_x, backdrop_y       where it goes on the tracker's display
+ * @param transfer_options             the OCUTRAX_BACKDROP_ bits
+ * @return 0 done, -1 the region could not be captured, -2 the tracker refused the backdrop
+ *         (also in dummy mode, where no tracker answers), asked for what cannot be sent, or the
+ *         transfer failed (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_to_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                       int16_t height, int16_t backdrop_x, int16_t backdrop_y,
+                                       uint32_t transfer_options);
+/** Both: writes the region to an image file, as bitmap_save does, and sends it as the backdrop,
+ * as bitmap_to_backdrop does. The file is written (when it may be) even when the tracker refuses
+ * the backdrop.
+ * @param bitmap, x, y, width, height  the region, as for bitmap_save
+ * @param name, directory, save_options  the file, as for bitmap_save
+ * @param backdrop_x, backdrop_y       where it goes on the tracker's display
+ * @param transfer_options             the OCUTRAX_BACKDROP_ bits
+ * @return 0 done, -1 the region could not be captured or the file not written, -2 the backdrop
+ *         was refused or its transfer failed (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_save_and_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y,
+                                             int16_t width, int16_t height, const char* name,
+                                             const char* directory, int16_t save_options,
+                                             int16_t backdrop_x, int16_t backdrop_y,
+                                             uint32_t transfer_options);
+
+/** Sends one bitmap packet to the tracker.
+ * @param data           the packet's data bytes
+ * @param length         how many, at most 512
+ * @param packet_number  the packet's number, from 1
+ * @return 0 sent (also in dummy mode and at quiet level 2 or more), -100 not connected, -1 more
+ *         than 512 bytes (or no data), or a socket error number. */
+OCUTRAX_API int16_t ocutrax_bitmap_packet(const void* data, uint16_t length,
+                                          uint16_t packet_number);
+/** The sum of the tracker's bitmap acknowledgements since the last call (modulo 2^16); the sum
+ * then starts again from 0.
+ * @return the sum: above 0 further packets granted, -32000 or -32001 the transfer is stopped,
+ *         another negative value -m a request to send again from packet m. */
+OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions
@@ -1378,7 +1494,7 @@ OCUTRAX_API const char* ocutrax_result_text(int32_t code);
 #define OCUTRAX_CLOCK_BACKGROUND 0x0040
 
 /** The estimate of the tracker's clock against the library's, as it stands when read. */
-typedef struct {
+typedef struct ocutrax_clock_estimate {
     /** The tracker's clock minus the library's (current_micro's msec × 1000 + usec), now, in
      * microseconds: tracker time = display time + offset. */
     double offset_usec;

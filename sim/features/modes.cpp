@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "operator_view.h"
 #include "tracker.h"
 #include "tracker_rules.h"
 
@@ -484,6 +485,7 @@ void Modes::finish_targets() {
     result.text = text;
     tracker_.outbox.to_followers(build_reply(result));
     tracker_.log(text);
+    keep_result(run.kind, code, text);
     tracker_.mode.enter(run.return_mode);
 }
 
@@ -502,7 +504,62 @@ void Modes::abort_targets(bool by_key) {
         result.text = run.kind == TargetKind::drift_correction ? "drift correction aborted"
                                                                : "calibration aborted";
         tracker_.outbox.to_followers(build_reply(result));
+        keep_result(run.kind, calibration_aborted, result.text);
     }
+}
+
+void Modes::keep_result(TargetKind kind, std::uint16_t code, const std::string& text) {
+    last_result_ = Result{kind, tracker_.clock.time_ms(), code, text};
+    tracker_.note(LogKind::event, "result " + std::to_string(code) + ": " + text);
+}
+
+// ---- The operator's screen ----------------------------------------------------------------------
+
+bool Modes::operator_accept() {
+    if (!target_visible()) {
+        return false;
+    }
+    tracker_.log("the operator accepts the target");
+    accept_target();
+    return true;
+}
+
+void Modes::show(OperatorView& view) const {
+    using nlohmann::json;
+    auto kind_name = [](TargetKind kind) {
+        return kind == TargetKind::calibration  ? "calibration"
+               : kind == TargetKind::validation ? "validation"
+                                                : "drift correction";
+    };
+    json targets = nullptr;
+    if (targets_) {
+        json points = json::array();
+        for (const Point& p : targets_->points) {
+            points.push_back({{"x", p.x}, {"y", p.y}});
+        }
+        json shown = nullptr;
+        if (targets_->visible) {
+            const Point& p = targets_->points[targets_->index];
+            shown = {{"x", p.x}, {"y", p.y}};
+        }
+        targets = {{"kind", kind_name(targets_->kind)},
+                   {"index", targets_->index},
+                   {"points", std::move(points)},
+                   {"shown", std::move(shown)}};
+    }
+    view.state["targets"] = std::move(targets);
+    json result = nullptr;
+    if (last_result_) {
+        result = {{"kind", kind_name(last_result_->kind)},
+                  {"time_ms", last_result_->time_ms},
+                  {"code", last_result_->code},
+                  {"text", last_result_->text}};
+    }
+    view.state["calibration"] = {{"calibrated", calibrated_},
+                                 {"validated", validated_},
+                                 {"points", calibration_points_},
+                                 {"auto_accept_ms", tracker_.options.auto_accept_ms},
+                                 {"last_result", std::move(result)}};
 }
 
 }  // namespace ocutrax_sim

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "feature.h"
@@ -25,7 +26,11 @@ class Modes : public Feature {
     bool key(std::uint16_t code) override;
     void disconnected() override;
     std::string_view manual() const override;
+    void show(OperatorView& view) const override;
 
+    // The operator accepts the target shown (as accept_target_fixation does); false when none
+    // is shown.
+    bool operator_accept();
     // The simulated fixation time; a target already shown is accepted that long from now.
     void set_auto_accept_ms(std::uint32_t ms);
     // The result code of the next calibration, validation or drift correction that completes.
@@ -42,6 +47,13 @@ class Modes : public Feature {
         std::optional<std::uint64_t> accept_at;
         Mode return_mode = Mode::setup_menu;
     };
+    // The last calibration, validation or drift correction's end, for the operator's screen.
+    struct Result {
+        TargetKind kind = TargetKind::calibration;
+        std::uint32_t time_ms = 0;
+        std::uint16_t code = 0;
+        std::string text;
+    };
 
     // Whether a recording or playback runs, which most activities must not interrupt.
     bool recording_or_playback() const;
@@ -53,6 +65,7 @@ class Modes : public Feature {
     void previous_target();
     void finish_targets();
     void abort_targets(bool by_key);
+    void keep_result(TargetKind kind, std::uint16_t code, const std::string& text);
     // The mode has settled: the fall of the flag reaches the display computer in some packet.
     void mode_ready();
 
@@ -65,6 +78,7 @@ class Modes : public Feature {
     bool drift_ok_ = false;
     bool drift_applied_ = false;
     std::optional<std::uint16_t> next_result_;
+    std::optional<Result> last_result_;
 };
 
 }  // namespace ocutrax_sim

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/graphics_environment.h"
+#include "entry/never_destroyed.h"
 #include "platform/graphics.h"
 #include "platform/palettes.h"
 #include "platform/screen.h"
@@ -11,8 +12,8 @@
 namespace ocutrax::display {
 
 DisplayPalette& display_palette() {
-    static DisplayPalette p;
-    return p;
+    static NeverDestroyed<DisplayPalette> p;
+    return *p;
 }
 
 void save_system_palette() {

@@ -5,8 +5,10 @@
 
 #include "display/display_information.h"
 #include "display/palette_record.h"
+#include "entry/never_destroyed.h"
 #include "input/break_state.h"
 #include "input/pumps.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/handles.h"
 #include "platform/palettes.h"
@@ -26,8 +28,8 @@ struct Environment {
 };
 
 Environment& environment() {
-    static Environment e;
-    return e;
+    static NeverDestroyed<Environment> e;
+    return *e;
 }
 
 void drop_halftone(Environment& e) {
@@ -83,6 +85,8 @@ int16_t init_graphics(platform::WindowId window, display_information* informatio
     e.window.store(chosen);
     input::set_quit_window(chosen);
     input::set_break_flag(0);
+    // The display opens here, with the experiment window, and not before.
+    platform::open_display();
     if (e.dc) {
         drop_halftone(e);
         platform::delete_dc(e.dc);
@@ -110,6 +114,7 @@ void close_graphics() {
     input::set_quit_window(platform::no_window);
     input::set_break_flag(1);
     platform::gdi_flush();
+    platform::close_display();
 }
 
 }  // namespace ocutrax::display

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "entry/never_destroyed.h"
 #include "platform/constants.h"
 #include "platform/graphics.h"
 #include "platform/palettes.h"
@@ -12,8 +13,8 @@ namespace ocutrax::display {
 namespace gdi = platform::gdi;
 
 PaletteRecord& reference_palette() {
-    static PaletteRecord r;
-    return r;
+    static NeverDestroyed<PaletteRecord> r;
+    return *r;
 }
 
 FreeRange& palette_free_range() {

@@ -8,7 +8,7 @@
 namespace ocutrax::display {
 
 bool in_retrace() {
-    return retrace_available() && platform::in_vertical_retrace();
+    return retrace_available() && platform::retrace_in_progress();
 }
 
 void wait_for_refresh() {
@@ -22,9 +22,9 @@ void wait_for_refresh() {
     platform::set_process_priority_class(platform::realtime_priority_class);
     platform::set_current_thread_priority(platform::thread_priority_time_critical);
     auto timed_out = [&] { return timing::milliseconds() - start > 100; };
-    while (platform::in_vertical_retrace() && !timed_out()) {
+    while (platform::retrace_in_progress() && !timed_out()) {
     }
-    while (!platform::in_vertical_retrace() && !timed_out()) {
+    while (!platform::retrace_in_progress() && !timed_out()) {
     }
     platform::set_process_priority_class(old_class);
     platform::set_current_thread_priority(old_priority);

@@ -29,8 +29,21 @@ constexpr uint32_t timer = 0x0113;
 constexpr uint32_t mouse_move = 0x0200;
 constexpr uint32_t left_button_down = 0x0201;
 constexpr uint32_t left_button_up = 0x0202;
+constexpr uint32_t right_button_down = 0x0204;
+constexpr uint32_t right_button_up = 0x0205;
+constexpr uint32_t middle_button_down = 0x0207;
+constexpr uint32_t middle_button_up = 0x0208;
 constexpr uint32_t user = 0x0400;
 }  // namespace msg
+
+// Bits of a mouse message's first parameter: the buttons and keys held.
+namespace mouse_bits {
+constexpr uint32_t left = 0x0001;
+constexpr uint32_t right = 0x0002;
+constexpr uint32_t shift = 0x0004;
+constexpr uint32_t control = 0x0008;
+constexpr uint32_t middle = 0x0010;
+}  // namespace mouse_bits
 
 // Bits of a key message's second parameter.
 namespace key_bits {
@@ -41,6 +54,9 @@ constexpr uint32_t transition = 1u << 31;      // the key is being released
 }  // namespace key_bits
 
 namespace vk {
+constexpr uint32_t left_button = 0x01;
+constexpr uint32_t right_button = 0x02;
+constexpr uint32_t middle_button = 0x04;
 constexpr uint32_t back = 0x08;
 constexpr uint32_t tab = 0x09;
 constexpr uint32_t enter = 0x0D;

@@ -12,6 +12,8 @@ namespace ocutrax::platform {
 // Bit 15 set while the key is down, as GetAsyncKeyState reports it.
 int16_t async_key_state(uint32_t virtual_key);
 bool key_is_down(uint32_t virtual_key);
+// The Shift, Ctrl and Alt keys down now, as modifier bits (types.h).
+uint8_t held_modifiers();
 
 // The character the key types with the given modifiers, 0 when it types none.
 uint8_t key_character(uint32_t virtual_key, bool shift, bool control);

@@ -1,8 +1,10 @@
 // Blocking notices and alert sounds: what the library's error box is made of. A notice shows a
 // text with a caption and waits until the user acknowledges it; an alert sound is the short
 // system sound that goes with it. Whatever the backend, each notice and each alert is recorded
-// (so that tests and a headless run can read back what the user would have seen and heard);
-// `headless` acknowledges every notice at once, `sdl` shows a real message box.
+// (so that tests and a headless run can read back what the user would have seen and heard), and
+// each notice is written to standard error as one line, "ocutrax: <caption>: <text>", so that a
+// program without a display never fails silently; `headless` acknowledges every notice at once,
+// `sdl` shows a real message box.
 #pragma once
 
 #include <cstdint>

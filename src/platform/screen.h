@@ -23,12 +23,15 @@ ScreenMode screen_mode();
 bool set_screen_mode(const ScreenMode& mode);
 bool is_palette_device();
 
-// The vertical retrace, simulated from the refresh rate: the screen is in retrace for the first
-// twentieth of each frame. retrace_supported is false when the backend cannot report it.
-bool in_vertical_retrace();
+// The vertical retrace as the display backend in use reports it; retrace_supported is false when
+// the backend has no source for it (retrace_in_progress is then always false).
+bool retrace_in_progress();
+bool retrace_supported();
+// The screen's simulated retrace, which follows its refresh rate: the screen is in retrace for
+// the first twentieth of each frame. It is what the headless backend reports.
+bool simulated_retrace();
 // The same rule at a given time: nanoseconds since the screen's frames began.
 bool in_vertical_retrace_at(int64_t nanoseconds);
-bool retrace_supported();
 
 // Colour of one screen pixel (invalid_colour outside the screen).
 Colour screen_pixel(int32_t x, int32_t y);

@@ -46,6 +46,8 @@ struct Surface {
     // The stored value of a pixel (index, packed 16-bit or packed 24/32-bit BGR) and its colour.
     uint32_t raw(int32_t x, int32_t y) const;
     void set_raw(int32_t x, int32_t y, uint32_t value);
+    // Sets x0..x1-1 of row y to one stored value (the caller has clipped the run).
+    void fill_run(int32_t y, int32_t x0, int32_t x1, uint32_t value);
     Colour colour_at(int32_t x, int32_t y) const;
     // The stored value nearest to an RGB colour (for 8 bits: the nearest table entry).
     uint32_t value_for(Colour rgb_colour) const;

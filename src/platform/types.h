@@ -21,8 +21,9 @@ struct Rect {
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-    int32_t width() const { return right - left; }
-    int32_t height() const { return bottom - top; }
+    // Widened: a rectangle may span the whole 32-bit range.
+    int64_t width() const { return int64_t{right} - left; }
+    int64_t height() const { return int64_t{bottom} - top; }
     bool empty() const { return right <= left || bottom <= top; }
     bool operator==(const Rect&) const = default;
 };
@@ -34,6 +35,18 @@ inline Rect intersect(const Rect& a, const Rect& b) {
         return Rect{};
     }
     return r;
+}
+
+// The smallest rectangle holding both (an empty one adds nothing).
+inline Rect bounding(const Rect& a, const Rect& b) {
+    if (a.empty()) {
+        return b.empty() ? Rect{} : b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    return Rect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
 struct Message {

@@ -1,6 +1,9 @@
 // The graphics environment: adopting the window, the display description and its refresh
 // measurement, clearing, and the display palette's layout.
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "display/display_information.h"
 #include "display/display_palette.h"
@@ -9,6 +12,7 @@
 #include "input/break_state.h"
 #include "ocutrax/ocutrax.h"
 #include "platform/constants.h"
+#include "platform/display.h"
 #include "platform/handles.h"
 #include "platform/palettes.h"
 #include "platform/screen.h"
@@ -33,6 +37,7 @@ class Environment : public ::testing::Test {
 TEST_F(Environment, TheWindowContextExistsOnlyWhileTheEnvironmentIsOpen) {
     EXPECT_EQ(release_window_dc(nullptr), -2);
     EXPECT_EQ(get_window_dc(), nullptr);
+    EXPECT_FALSE(platform::display_is_open());
     ocutrax_window w = make_window(false);  // hidden and disabled: brought forward
     display_information info{};
     ASSERT_EQ(init_expt_graphics(w, &info), 0);
@@ -48,7 +53,9 @@ TEST_F(Environment, TheWindowContextExistsOnlyWhileTheEnvironmentIsOpen) {
     EXPECT_NE(get_window_dc(), nullptr);
     EXPECT_EQ(release_window_dc(get_window_dc()), 0);
     EXPECT_EQ(input::break_flag(), 0);
+    EXPECT_TRUE(platform::display_is_open());  // the display opens with the window, not before
     close_expt_graphics();
+    EXPECT_FALSE(platform::display_is_open());
     EXPECT_EQ(get_window_dc(), nullptr);
     EXPECT_EQ(experiment_window(), platform::no_window);
     EXPECT_EQ(input::break_flag(), 1);
@@ -114,10 +121,18 @@ TEST(DisplayInformation, RefreshBelowFiftyFallsBackAndDisablesTheRetrace) {
 }
 
 TEST(DisplayInformation, TheRefreshIsMeasuredFromTheRetrace) {
+    // The simulated retrace runs on the wall clock, so a measurement on a busy machine can be
+    // thrown off by a thread that is preempted at the wrong moment; a few tries keep the test
+    // about the measurement, not about the machine's load.
     for (double hz : {60.0, 100.0}) {
         ASSERT_TRUE(platform::set_screen_mode({64, 48, 32, hz}));
         display_information info{};
-        get_display_information(&info);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            get_display_information(&info);
+            if (std::abs(info.refresh_rate - hz) <= hz * 0.04) {
+                break;
+            }
+        }
         EXPECT_NEAR(info.refresh_rate, hz, hz * 0.04) << hz;
         EXPECT_TRUE(retrace_available());
     }

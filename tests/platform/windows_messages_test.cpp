@@ -7,6 +7,7 @@
 #include "platform/constants.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "platform/mouse.h"
 #include "platform/windows.h"
 
 namespace ocutrax::platform {
@@ -179,6 +180,45 @@ TEST_F(PlatformWorld, DialogRoutingTakesOnlyTheDialogsMessages) {
     EXPECT_FALSE(is_dialog_message(no_window, Message{control, msg::key_down, 13, 0, 0, 0}));
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].window, dialog);
+}
+
+TEST_F(PlatformWorld, MouseMessagesGoToTheWindowUnderThePointerInItsOwnCoordinates) {
+    WindowId back = create_window({"b", {0, 0, 100, 100}, true, true, no_window, nullptr, false});
+    WindowId dialog = create_window({"d", {20, 30, 60, 70}, true, true, back, nullptr, true});
+    WindowId off = create_window({"o", {60, 0, 100, 20}, true, false, no_window, nullptr, false});
+    bring_window_to_top(back);  // an owned window stays above its owner
+    bring_window_to_top(off);
+    press_key(vk::left_shift);
+    drain();
+    press_mouse_button(MouseButton::left, 25, 40);
+    move_mouse(5, 6);
+    release_mouse_button(MouseButton::left, 70, 10);  // over a disabled window: no message
+    press_mouse_button(MouseButton::right, 90, 90);
+    EXPECT_TRUE(key_is_down(vk::right_button));
+    EXPECT_FALSE(key_is_down(vk::left_button));
+    press_mouse_button_in(dialog, MouseButton::left, -3, 2);  // input of the dialog's own window
+    auto got = drain();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].message, msg::left_button_down);
+    EXPECT_EQ(got[0].window, dialog);
+    EXPECT_EQ(mouse_x(got[0].lparam), 5);
+    EXPECT_EQ(mouse_y(got[0].lparam), 10);
+    EXPECT_EQ(got[0].wparam, mouse_bits::left | mouse_bits::shift);
+    EXPECT_EQ(got[1].message, msg::mouse_move);
+    EXPECT_EQ(got[1].window, back);
+    EXPECT_EQ(got[1].wparam, mouse_bits::left | mouse_bits::shift);
+    EXPECT_EQ(got[2].message, msg::right_button_down);
+    EXPECT_EQ(got[2].window, back);
+    EXPECT_EQ(got[2].wparam, mouse_bits::right | mouse_bits::shift);
+    EXPECT_EQ(got[3].window, dialog);
+    EXPECT_EQ(mouse_x(got[3].lparam), -3);
+    EXPECT_EQ(mouse_y(got[3].lparam), 2);
+    EXPECT_EQ(mouse_state().x, 17);
+    EXPECT_EQ(mouse_state().y, 32);
+    EXPECT_EQ(window_at(65, 10), off);
+    EXPECT_EQ(window_at(120, 10), no_window);
+    EXPECT_EQ(window_at(30, 40), dialog);
+    destroy_window(off);
 }
 
 }  // namespace

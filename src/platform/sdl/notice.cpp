@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "entry/never_destroyed.h"
 #include "platform/notice.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -25,8 +26,8 @@ struct AlertDevice {
 };
 
 AlertDevice& alert_device() {
-    static AlertDevice d;
-    return d;
+    static NeverDestroyed<AlertDevice> d;
+    return *d;
 }
 
 // Opened once and kept: a sound is queued and plays while the caller goes on, as the system's
@@ -71,12 +72,10 @@ std::vector<int16_t> tone(double hz, double seconds) {
 int32_t show_notice(const char* text, const char* caption, uint32_t style) {
     const Uint32 flags =
         (style & notice_style::error) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0) {
-        return notice_ok;
-    }
-    // No box could be shown: the text still reaches the user, on the terminal.
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-    return notice_not_shown;
+    // The core has written the notice to standard error already, so one that cannot be shown
+    // as a box still reaches the user.
+    return SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0 ? notice_ok
+                                                                        : notice_not_shown;
 }
 
 void alert_sound(uint32_t kind) {
