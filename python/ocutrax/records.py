@@ -274,6 +274,19 @@ class ocutrax_message(ctypes.Structure):
     ]
 
 
+class ocutrax_clock_estimate(ctypes.Structure):
+    _fields_ = [
+        ("offset_usec", c_double),
+        ("uncertainty_usec", c_double),
+        ("drift_ppm", c_double),
+        ("drift_uncertainty_ppm", c_double),
+        ("round_trip_usec", c_double),
+        ("age_msec", c_uint32),
+        ("exchanges", c_uint16),
+        ("flags", c_uint16),
+    ]
+
+
 # The header's records by their C name (the structures nested inside a record, such as the
 # status record's current item, are checked as parts of it).
 RECORDS = {
@@ -291,6 +304,7 @@ RECORDS = {
         data_status_record,
         display_information,
         ocutrax_message,
+        ocutrax_clock_estimate,
     )
 }
 
