@@ -16,6 +16,11 @@
 #include "demo_steps.h"
 #include "ocutrax/ocutrax.h"
 
+bool console_line(int console, const std::string& line) {
+    const std::string text = line + "\n";
+    return write(console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 namespace {
 
 std::string address_text(const node_address& a) {
@@ -76,12 +81,6 @@ void stop_simulator(const SimulatorChild& simulator) {
     close(simulator.console);
     kill(simulator.pid, SIGTERM);
     waitpid(simulator.pid, nullptr, 0);
-}
-
-// Types one line at the simulator's operator console.
-bool console_line(int console, const std::string& line) {
-    const std::string text = line + "\n";
-    return write(console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // Waits up to two seconds for the next key or button event from the tracker and prints it;
@@ -175,6 +174,7 @@ void show_recording() {
     sample_record first{};
     sample_record last{};
     bool message_sent = false;
+    int32_t silence_reported = 0;
     uint8_t item[268];
     const uint32_t start = current_time();
     while (current_time() - start < 3000) {
@@ -192,6 +192,12 @@ void show_recording() {
         if (!message_sent && current_time() - start > 1500) {
             eyemsg_printf("TRIALID %d", 1);
             message_sent = true;
+        }
+        // A tracker that stops sending leaves the connection as it was: say so, once a second.
+        const int32_t silent = ocutrax_tracker_silence_msec();
+        if (silent >= 1000 && silent / 1000 != silence_reported) {
+            silence_reported = silent / 1000;
+            std::printf("tracker silent for %d s\n", silence_reported);
         }
         usleep(1000);
     }
@@ -357,6 +363,7 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
 
     show_button_press(simulator.console);
     show_recording();
+    show_silent_tracker(simulator.console);
     show_calibration(pictures);
     show_backdrop(simulator.console, pictures);
 
