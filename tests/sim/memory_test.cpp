@@ -1,6 +1,6 @@
 // The simulator's memory while it records at its highest rate: what it records goes to disk and
 // what it keeps for observation is bounded, so a long recording leaves its memory where it was.
-// The hour-long run is bench_sim_memory_soak; this is its short form.
+// The hour-long run is bench_soak (both processes); this is the tracker's short form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
