@@ -52,9 +52,12 @@ if(OCUTRAX_SANITIZER)
     # Frame pointers give the reports whole stacks at the optimisation the build was made with.
     add_compile_options(${sanitizer_flags} -fno-omit-frame-pointer)
     add_link_options(${sanitizer_flags})
-    # The sources that must behave differently under a sanitizer (the allocation benchmark,
-    # whose own operator new the runtime already provides) ask for this.
-    add_compile_definitions(OCUTRAX_SANITIZER_BUILD=1)
+    # The sources that must behave differently under a sanitizer ask for these: the allocation
+    # benchmark, whose own operator new the runtime already provides; the measures of memory,
+    # which ask the runtime's allocator; the one test of real-time capacity that ThreadSanitizer
+    # slows too much to judge.
+    add_compile_definitions(OCUTRAX_SANITIZER_BUILD=1
+        $<$<STREQUAL:${OCUTRAX_SANITIZER},thread>:OCUTRAX_THREAD_SANITIZER_BUILD=1>)
 
     # One runtime for every program of the build and for those it did not make: the runtime as
     # a shared object, which the Python interpreter loads first (LD_PRELOAD) to use the library.
