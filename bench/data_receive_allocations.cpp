@@ -19,8 +19,9 @@
 
 #ifdef OCUTRAX_SANITIZER_BUILD
 // The sanitizers' allocator hook (GCC's runtimes ship no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*on_malloc)(const volatile void*, std::size_t), void (*on_free)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*,
+                                                                           std::size_t),
+                                                         void (*on_free)(const volatile void*));
 #endif
 
 namespace {
