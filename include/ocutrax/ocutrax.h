@@ -1535,6 +1535,58 @@ OCUTRAX_API void set_dcorr_sounds(const char* target, const char* success, const
 
 /** @} */
 
+/* ==== Gaze-contingent window ================================================================ */
+
+/** @defgroup gaze_window Gaze-contingent window
+ * One picture shown inside a window that follows the subject's gaze, another everywhere else.
+ * The program draws both pictures as bitmaps that cover the target window (the library copies
+ * from them at the target window's own coordinates), calls initialize_gc_window once and then
+ * redraw_gc_window with each new gaze position. Each move copies only the strips that change:
+ * what the old window covered and the new one does not from the background picture, the new
+ * window from the window picture. Nothing is drawn outside the part of the target window that
+ * lies on the screen, whatever the sizes and positions. Call both from the thread that draws the
+ * experiment.
+ * @{ */
+
+/** A gaze coordinate that hides the window (redraw_gc_window). */
+#define OCUTRAX_GC_HIDE (-32768)
+
+/** Sets up the gaze-contingent window and starts afresh; draws nothing. Before the first call the
+ * window is 90 by 75 pixels, erased before it is drawn, without pictures or target window.
+ * @param width              the window's width in pixels; negative: it spans the full rectangle
+ *                           across (a band from left to right)
+ * @param height             the window's height in pixels; negative: it spans the full
+ *                           rectangle down
+ * @param window_bitmap      the picture shown inside the window; NULL copies nothing there
+ * @param background_bitmap  the picture shown outside it; NULL copies nothing there
+ * @param window             the target window, drawn into in its own coordinates; NULL draws
+ *                           nothing
+ * @param left               the full rectangle's left edge (included): the area taken to show
+ *                           the window picture already when drawing starts, so that the first
+ *                           redraw copies the background outside the window and the window
+ *                           picture only where the window leaves the rectangle
+ * @param top                its top edge (included)
+ * @param right              its right edge (included)
+ * @param bottom             its bottom edge (included)
+ * @param draw_order         0: the old window is erased before the new one is drawn; any other
+ *                           value: the new one is drawn first
+ * @param dead_band          how far, in pixels, the gaze may move from the window's centre before
+ *                           the window follows it (at that distance); a negative band is 0 */
+OCUTRAX_API void initialize_gc_window(int32_t width, int32_t height, ocutrax_bitmap window_bitmap,
+                                      ocutrax_bitmap background_bitmap, ocutrax_window window,
+                                      int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                      int32_t draw_order, int32_t dead_band);
+/** Moves the window to a gaze position, or hides it, and returns once the change is on the
+ * screen. The window's centre is the gaze position unless the dead band keeps it still; a
+ * window of odd size has its extra pixel right of and below the centre. A hidden window keeps
+ * its centre, so the dead band starts from it when the gaze comes back.
+ * @param x  the gaze position in the target window's coordinates; OCUTRAX_GC_HIDE hides the
+ *           window (its place is copied from the background picture)
+ * @param y  the same down; OCUTRAX_GC_HIDE hides it too */
+OCUTRAX_API void redraw_gc_window(int32_t x, int32_t y);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions

@@ -201,6 +201,9 @@ FUNCTIONS = {
     "bitmap_save_and_backdrop": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, const char*, const char*, int16_t, int16_t, int16_t, uint32_t)",
     "ocutrax_bitmap_packet": "int16_t (const void*, uint16_t, uint16_t)",
     "ocutrax_bitmap_ack_count": "int16_t (void)",
+    # Gaze-contingent window
+    "initialize_gc_window": "void (int32_t, int32_t, ocutrax_bitmap, ocutrax_bitmap, ocutrax_window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)",
+    "redraw_gc_window": "void (int32_t, int32_t)",
     # Extensions
     "ocutrax_setup_cal_display": "int16_t (void)",
     "ocutrax_clear_cal_display": "void (void)",

@@ -6,6 +6,9 @@ MODE_ names are the bits of the tracker's mode word (Tracker.mode, ocutrax_curre
 MISSING_DATA = -32768
 MISSING_FLOAT = -32768.0
 
+# The gaze coordinate that hides the gaze-contingent window.
+GC_HIDE = -32768
+
 # Result codes.
 OK = 0
 NO_RESULT = 1000
