@@ -1,6 +1,8 @@
 // Copies between surfaces: blits, nearest-pixel stretches and device-independent bitmaps drawn
 // from a caller's buffer. Colours pass through RGB unless both sides index the same colour
 // table, in which case the indices are copied as they are.
+#include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/constants.h"
@@ -46,6 +48,50 @@ int64_t source_of(int64_t i, int64_t n, int64_t m) {
     return (2 * i + 1) * m / (2 * n);
 }
 
+// An unscaled, unmirrored copy between two surfaces of the same depth (and, at 8 bits, the same
+// colour table) moves the stored values a row at a time: what the pixel-by-pixel conversion
+// below gives them, the unused byte of 32 bits and the unused top bit of 16 bits cleared. Only
+// the destination pixels of `area` whose source lies within the source's clip are written.
+void copy_rows(const Canvas& dst, const Area& d, const Canvas& src, const Area& s,
+               const Rect& area) {
+    const Surface& from = *src.surface;
+    Surface& to = *dst.surface;
+    // The source pixel of destination pixel (tx, ty) is (tx + shift_x, ty + shift_y).
+    const int64_t shift_x = s.x + src.dx - d.x - dst.dx;
+    const int64_t shift_y = s.y + src.dy - d.y - dst.dy;
+    const int64_t x0 = std::max<int64_t>(area.left, src.clip.left - shift_x);
+    const int64_t x1 = std::min<int64_t>(area.right, src.clip.right - shift_x);
+    const int64_t y0 = std::max<int64_t>(area.top, src.clip.top - shift_y);
+    const int64_t y1 = std::min<int64_t>(area.bottom, src.clip.bottom - shift_y);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    const auto bytes = static_cast<size_t>(to.bits / 8);
+    const auto count = static_cast<size_t>(x1 - x0);
+    for (int64_t ty = y0; ty < y1; ++ty) {
+        const uint8_t* in = from.row(static_cast<int32_t>(ty + shift_y)) +
+                            static_cast<size_t>(x0 + shift_x) * bytes;
+        uint8_t* out = to.row(static_cast<int32_t>(ty)) + static_cast<size_t>(x0) * bytes;
+        if (to.bits == 32) {
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + i * 4, 4);
+                v &= 0x00FFFFFFu;
+                std::memcpy(out + i * 4, &v, 4);
+            }
+        } else if (to.bits == 16) {
+            for (size_t i = 0; i < count; ++i) {
+                uint16_t v;
+                std::memcpy(&v, in + i * 2, 2);
+                v &= 0x7FFF;
+                std::memcpy(out + i * 2, &v, 2);
+            }
+        } else {
+            std::memcpy(out, in, count * bytes);
+        }
+    }
+}
+
 // src: the source surface with the offset and clip of its context (for a caller's bitmap, the
 // whole bitmap). The destination is clipped first, so only its visible pixels are visited.
 // Returns the number of destination rows drawn.
@@ -83,6 +129,12 @@ int stretch(Gdi& g, const Dc& dst_dc, const Canvas& dst, Area d, const Canvas& s
         return area.bottom - area.top;
     }
     bool copy_index = same_table(*src.surface, *dst.surface);
+    // A surface copied onto itself keeps the pixel-by-pixel order, which a row copy would not.
+    if (s.w == d.w && s.h == d.h && !flip_x && !flip_y && src.surface != dst.surface &&
+        src.surface->bits == dst.surface->bits && (dst.surface->bits != 8 || copy_index)) {
+        copy_rows(dst, d, src, s, area);
+        return area.bottom - area.top;
+    }
     std::unordered_map<uint32_t, uint32_t> converted;
     for (int32_t ty = area.top; ty < area.bottom; ++ty) {
         const int64_t j = ty - d.y - dst.dy;
