@@ -1,8 +1,8 @@
 // The splash window: its place, its picture, and what it does on the sdl backend under a virtual
 // X server (started when no display is named), seen as a person would see it, through
-// screenshots of the X screen: the picture with the version on it, centred, kept above other
-// windows, closed by its time or at once by Escape typed into it. Under headless there is none,
-// and its showing returns at once.
+// screenshots of the X screen: the picture with the version on it, centred, with the library's
+// icon, kept above other windows, closed by its time or at once by Escape typed into it. Under
+// headless there is none, and its showing returns at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "eventually.h"
 #include "experiment/splash.h"
 #include "experiment/splash_picture.h"
+#include "platform/library_icon.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
 #include "test_clock.h"
@@ -110,6 +111,12 @@ TEST_F(Splash, ShowsThePictureAndTheVersionCentredOnTheScreenUntilItsTime) {
     EXPECT_EQ(p.y, 234);
     EXPECT_EQ(p.width, 401);
     EXPECT_EQ(p.height, 301);
+    // Its icon is the library's.
+    const pl::LibraryIcon& icon = pl::library_icon();
+    std::vector<uint32_t> expected_icon{static_cast<uint32_t>(icon.width),
+                                        static_cast<uint32_t>(icon.height)};
+    expected_icon.insert(expected_icon.end(), icon.pixels.begin(), icon.pixels.end());
+    EXPECT_EQ(x.icon(p.window), expected_icon);
 
     // The screen shows the picture at the window's corner, pixel for pixel, except where the
     // version is written on it, in black.

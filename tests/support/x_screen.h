@@ -87,6 +87,31 @@ class XScreen {
         return out;
     }
 
+    // The icon the window shows as its own (_NET_WM_ICON): width, height, then 0xAARRGGBB pixels
+    // row by row; empty when it has none.
+    std::vector<uint32_t> icon(Window window) {
+        std::vector<uint32_t> out;
+        const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window, property, 0, 1 << 20, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            // Xlib hands 32-bit items back as longs.
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                out.push_back(static_cast<uint32_t>(items[i]));
+            }
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return out;
+    }
+
     // A key going down (or up) in the window, as the keyboard would send it there.
     void key(Window window, KeySym symbol, bool down) {
         XKeyEvent e{};
