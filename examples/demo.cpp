@@ -358,6 +358,7 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     show_button_press(simulator.console);
     show_recording();
     show_calibration(pictures);
+    run_gaze_window(3000, pictures + "/demo-gaze-window.png");
     show_backdrop(simulator.console, pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.

@@ -2,6 +2,7 @@
 // demo's run() with the link connected to the simulated tracker.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A calibration as the subject sees it: the simulated tracker calibrates five points, each
@@ -9,3 +10,9 @@
 // picture of the first target is saved in the pictures' directory, and the tracker's graded
 // result is printed.
 void show_calibration(const std::string& pictures);
+
+// A gaze-contingent window for the milliseconds given, with the link recording: a sharp picture
+// seen through a window that follows the newest gaze sample at each frame, over a blurred copy of
+// it. Saves the last frame to the picture's path (none when empty) and prints what it did.
+// Returns the number of redraws (0 when it could not run).
+int run_gaze_window(uint32_t milliseconds, const std::string& picture);
