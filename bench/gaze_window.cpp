@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
         "the floor: one blit of the window's area from its picture, then the same wait "
         "for the drawing\n",
         width, height, rounds);
-    for (const auto& [w, h] : {std::pair{128, 128}, std::pair{320, 240}, std::pair{640, 480}}) {
+    for (const auto& size : {std::pair{128, 128}, std::pair{320, 240}, std::pair{640, 480}}) {
+        const int32_t w = size.first;
+        const int32_t h = size.second;
         std::printf("window %dx%d:\n", w, h);
         const p::DcId screen = p::get_dc(window);
         const p::DcId source = p::create_memory_dc();
