@@ -1310,6 +1310,110 @@ OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
 
 /** @} */
 
+/* ==== Camera image ========================================================================== */
+
+/** @defgroup camera Camera image
+ * One picture from the tracker's eye camera at a time: asked for with ocutrax_request_image,
+ * received in camera image packets that the library acknowledges one by one (the tracker sends
+ * the next when the decoder has taken the last), and read line by line. The order for one
+ * image: ocutrax_request_image; ocutrax_image_status until it gives 1 (or give up);
+ * ocutrax_image_data for its size and type; ocutrax_get_palette for its colours; then
+ * ocutrax_get_line until it returns the number of the last line or -1. A packet out of order
+ * aborts the image; a packet carrying more than 500 data bytes, or an image whose lines are
+ * longer than 252 bytes, aborts it too, so no image is ever decoded past the library's buffers.
+ * @{ */
+
+/** camera_index of image_palette_block: the left eye camera. */
+#define OCUTRAX_CAMERA_LEFT 1
+/** camera_index of image_palette_block: the head camera. */
+#define OCUTRAX_CAMERA_HEAD 2
+/** camera_index of image_palette_block: the right eye camera. */
+#define OCUTRAX_CAMERA_RIGHT 3
+/** palette_flags of image_palette_block: cr_threshold is valid. */
+#define OCUTRAX_PALETTE_CR_VALID 0x0001
+/** palette_flags of image_palette_block: the first colour gradient is present. */
+#define OCUTRAX_PALETTE_GRADIENT_1 0x0002
+/** palette_flags of image_palette_block: the second colour gradient is present. */
+#define OCUTRAX_PALETTE_GRADIENT_2 0x0004
+/** The longest line of a camera image the library decodes, in bytes. */
+#define OCUTRAX_MAX_IMAGE_LINE 252
+
+/** The colour entries of an image's palette block: up to six extra colours, of which the third
+ * to the sixth lie in the bytes of the two colour gradients. */
+typedef union image_palette_colors {
+    /** Extra colour k: index, red, green, blue; extra_color_count says how many are valid. */
+    uint8_t extra_colors[6][4];
+    /** The same bytes read as two extra colours and the two colour gradients. */
+    struct {
+        uint8_t extra_colors[2][4]; /**< Extra colours 1 and 2 (as extra_colors[0], [1]). */
+        /** Gradient g: start index, start red, start green, start blue, end index, red rise,
+         * green rise, blue rise. Present when OCUTRAX_PALETTE_GRADIENT_1 (g 0) or
+         * OCUTRAX_PALETTE_GRADIENT_2 (g 1) is set in palette_flags. */
+        uint8_t color_gradient[2][8];
+    } gradients;
+} image_palette_colors;
+
+/** The palette block that comes with each camera image (48 bytes), its 16-bit fields in this
+ * computer's byte order. How it becomes the image's colours: a grey ramp from the ramp's first
+ * to its last index, the gradients present, then the extra colours, each later step
+ * overwriting the earlier. */
+typedef struct image_palette_block {
+    /** Identifies the colour set: a change from one image to the next means the colours must
+     * be rebuilt. */
+    uint8_t palette_id;
+    uint8_t reserved_1;      /**< Not used by the library. */
+    uint8_t camera_index;    /**< 0 none, or OCUTRAX_CAMERA_LEFT, _HEAD or _RIGHT. */
+    uint8_t pupil_threshold; /**< The pupil detection threshold. */
+    uint16_t palette_flags;  /**< The OCUTRAX_PALETTE_ bits. */
+    uint16_t reserved_6;     /**< Not used by the library. */
+    /** The corneal reflection threshold, valid with OCUTRAX_PALETTE_CR_VALID. */
+    uint8_t cr_threshold;
+    uint8_t reserved_9[9]; /**< Not used by the library. */
+    /** The grey ramp: first index, grey at the first index, last index, grey at the last. */
+    uint8_t grey_ramp[4];
+    int16_t extra_color_count;   /**< How many extra colours follow (at most 6 fit). */
+    image_palette_colors colors; /**< The extra colours and the gradients. */
+} image_palette_block;
+
+/** Asks the tracker for one camera image: sends the command "send_camera_image 0x1T W H"
+ * (T the type's digit). Lines of an image requested before are no longer returned.
+ * @param type    the image type, 0 to 9 (1: 4-bit pixels, two to a byte; 2: lines four times
+ *                as long as the tracker's line length; the others one byte per pixel)
+ * @param width   the width asked for, in pixels
+ * @param height  the height asked for, in lines
+ * @return -1 for a type outside 0 to 9 (nothing sent); 0 in dummy or quiet mode (nothing sent,
+ *         nothing changed); otherwise as ocutrax_send_command (0 sent, -100 not connected, a
+ *         socket error number). */
+OCUTRAX_API int16_t ocutrax_request_image(int16_t type, int16_t width, int16_t height);
+/** Abandons the image being requested or received; its palette is no longer valid. */
+OCUTRAX_API void ocutrax_abort_image(void);
+/** Whether an image is being received.
+ * @return 1 from the image's first packet until its last line is read, else 0 (also with the
+ *         link system closed). */
+OCUTRAX_API int16_t ocutrax_image_status(void);
+/** The size and type of the image being received (or, when none is, of the last one).
+ * @param width  receives its width in pixels; may be NULL
+ * @param lines  receives its number of lines; may be NULL
+ * @param type   receives its type; may be NULL
+ * @return 1 if its palette differs from the image's before (palette_id changed), 0 if not; -1
+ *         when no image is being received (the values are written all the same) or the link
+ *         system is closed (nothing written). */
+OCUTRAX_API int16_t ocutrax_image_data(int16_t* width, int16_t* lines, int16_t* type);
+/** Copies the current image's palette block.
+ * @param block  receives the block
+ * @return 1 if it differs from the image's before (palette_id changed), 0 if not; -1 when no
+ *         palette block is held (nothing copied); -3 for a NULL block. */
+OCUTRAX_API int16_t ocutrax_get_palette(image_palette_block* block);
+/** The next complete line of the image being received. Call it repeatedly: each call decodes
+ * what has arrived (and acknowledges it to the tracker, which then sends more).
+ * @param buffer  receives the line's bytes (at most OCUTRAX_MAX_IMAGE_LINE)
+ * @return the line's number (1 to the image's lines), its bytes copied; 0 while no complete line
+ *         has arrived; -1 when no image is being received (the image ended, was aborted or never
+ *         came); -3 for a NULL buffer. */
+OCUTRAX_API int16_t ocutrax_get_line(uint8_t* buffer);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions
@@ -1419,6 +1523,14 @@ OCUTRAX_CHECK_OFFSET(data_status_record, poll_table, 512);
 
 OCUTRAX_STATIC_ASSERT(sizeof(display_information) == 48, "display_information size");
 OCUTRAX_CHECK_OFFSET(display_information, refresh_rate, 40);
+
+OCUTRAX_STATIC_ASSERT(sizeof(image_palette_block) == 48, "image_palette_block size");
+OCUTRAX_CHECK_OFFSET(image_palette_block, palette_flags, 4);
+OCUTRAX_CHECK_OFFSET(image_palette_block, cr_threshold, 8);
+OCUTRAX_CHECK_OFFSET(image_palette_block, grey_ramp, 18);
+OCUTRAX_CHECK_OFFSET(image_palette_block, extra_color_count, 22);
+OCUTRAX_CHECK_OFFSET(image_palette_block, colors, 24);
+OCUTRAX_STATIC_ASSERT(sizeof(image_palette_colors) == 24, "image_palette_colors size");
 
 /** @endcond */
 
