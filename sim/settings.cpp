@@ -156,6 +156,9 @@ std::string check_options(const Options& o) {
     if (o.data_fault_percent > 100) {
         return "the data fault's share is a percentage from 0 to 100";
     }
+    if (o.camera_fault_percent > 100) {
+        return "the camera fault's share is a percentage from 0 to 100";
+    }
     if (o.settle_ms > 60000 || o.auto_accept_ms > 60000) {
         return "settling and fixation times are at most 60000 ms";
     }
@@ -221,6 +224,19 @@ bool data_fault_kind(std::string_view name, DataFault* fault) {
         *fault = DataFault::reorder;
     } else if (same_word(name, "off") || same_word(name, "none")) {
         *fault = DataFault::none;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool camera_fault_kind(std::string_view name, CameraFault* fault) {
+    if (same_word(name, "drop")) {
+        *fault = CameraFault::drop;
+    } else if (same_word(name, "reorder")) {
+        *fault = CameraFault::reorder;
+    } else if (same_word(name, "off") || same_word(name, "none")) {
+        *fault = CameraFault::none;
     } else {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "features/camera.h"
 #include "features/commands.h"
 #include "features/connection.h"
 #include "features/files.h"
@@ -81,6 +82,9 @@ RecordingSettings Simulator::recording_settings() const {
 void Simulator::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
     engine_->act([&](Tracker& t) { t.stream.set_fault(fault, percent, seed); });
 }
+void Simulator::set_camera_fault(CameraFault fault, unsigned percent, std::uint32_t seed) {
+    engine_->act_on<Camera>([&](Camera& c) { c.set_fault(fault, percent, seed); });
+}
 void Simulator::set_input(std::uint16_t value) {
     engine_->act_on<Keys>([&](Keys& k) { k.set_input(value); });
 }
@@ -155,6 +159,9 @@ std::uint32_t Simulator::clock_ms() const {
 }
 std::uint16_t Simulator::button_states() const {
     return engine_->observe([](const Tracker& t) { return t.buttons; });
+}
+CameraState Simulator::camera_state() const {
+    return engine_->observe_feature<Camera>([](const Camera& c) { return c.state(); });
 }
 void Simulator::clear_received() {
     engine_->clear_received();

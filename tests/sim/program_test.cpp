@@ -63,7 +63,7 @@ TEST(CommandLine, ReadsTheRecordingOptions) {
     const auto c = parse_command_line(
         {"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77", "--eye-profile", "Reading",
          "--link-sample-data", "gaze,extra", "--link-event-filter", "blink,button",
-         "--button-schedule", "250:3", "--data-fault", "reorder:12:9"});
+         "--button-schedule", "250:3", "--data-fault", "reorder:12:9", "--camera-fault", "drop:7"});
     ASSERT_EQ(c.error, "");
     const ocutrax_sim::RecordingSettings& r = c.options.recording;
     EXPECT_EQ(r.sample_rate, 2000u);
@@ -78,6 +78,9 @@ TEST(CommandLine, ReadsTheRecordingOptions) {
     EXPECT_EQ(c.options.data_fault, ocutrax_sim::DataFault::reorder);
     EXPECT_EQ(c.options.data_fault_percent, 12u);
     EXPECT_EQ(c.options.data_fault_seed, 9u);
+    EXPECT_EQ(c.options.camera_fault, ocutrax_sim::CameraFault::drop);
+    EXPECT_EQ(c.options.camera_fault_percent, 7u);
+    EXPECT_EQ(c.options.camera_fault_seed, 1u);
 }
 
 TEST(CommandLine, RefusesBadArgumentsWithAReason) {
@@ -100,7 +103,8 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--button-schedule", "100:0"},
                                                        {"--data-fault", "drop"},
                                                        {"--data-fault", "shuffle:5"},
-                                                       {"--data-fault", "drop:101"}};
+                                                       {"--data-fault", "drop:101"},
+                                                       {"--camera-fault", "duplicate:5"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -133,6 +137,8 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--link-event-filter",
                              "--button-schedule",
                              "--data-fault",
+                             "--camera-fault",
+                             "CAMERA KEYS",
                              "--clock-start-ms",
                              "sample_rate",
                              "binocular_enabled",
@@ -198,6 +204,13 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault off"), "data fault off");
     EXPECT_NE(ocutrax_sim::console_line(sim, "data-fault drop").find("data-fault drop|"),
               std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "camera-fault reorder 50"),
+              "camera fault reorder 50 %");
+    EXPECT_NE(ocutrax_sim::console_line(sim, "camera-fault duplicate 5").find("camera-fault "),
+              std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "camera"),
+              "camera: left eye, pupil threshold 55, CR threshold 235, grey; 0 pictures sent "
+              "whole, 0 given up");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile SEARCH"),
               "eye profile search from the next recording");
     EXPECT_EQ(sim.recording_settings().eye_profile, ocutrax_sim::EyeProfile::search);
