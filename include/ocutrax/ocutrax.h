@@ -1414,6 +1414,100 @@ OCUTRAX_API int16_t ocutrax_get_line(uint8_t* buffer);
 
 /** @} */
 
+/* ==== Camera image display ================================================================== */
+
+/** @defgroup camera_display Camera image display
+ * The camera image shown in the experiment window while the tracker is in its camera image
+ * mode: enlarged (1 to 4 times, by the display's height), framed in the target colour on the
+ * background colour, with a title line naming the camera and the thresholds below it, and the
+ * keyboard forwarded to the tracker. Each drawing step can be taken over by a hook of the
+ * program; a hook's result other than 0 says it has done the step. The hooks and the position
+ * keep their values for the life of the process (none and 0 at load). Images wider than 384
+ * pixels are shown 384 wide; pixel values above 131 have no colour (black).
+ * @{ */
+
+/** Takes over the set-up of the camera display.
+ * @param width  the image's width in pixels
+ * @param lines  its number of lines
+ * @return -1 to fail the display (image_mode_display ends); another non-zero value: the program
+ *         draws the whole display (the library draws nothing, calls neither the title nor the
+ *         exit hook, and still calls the line and palette hooks); 0: the library draws too. */
+typedef int16_t (*ocutrax_setup_image_display_hook)(int16_t width, int16_t lines);
+/** Takes over the title line.
+ * @param threshold  the pupil threshold
+ * @param camera     the camera's name (" LEFT  ", " HEAD  ", " RIGHT " or "")
+ * @return non-zero: the library draws no title. */
+typedef int16_t (*ocutrax_image_title_hook)(int16_t threshold, const char* camera);
+/** Takes over the drawing of one image line.
+ * @param width   the line's pixels
+ * @param line    its number, 1 for the top line
+ * @param lines   the image's number of lines
+ * @param pixels  its pixel values, one byte each (colour indices 0 to 131)
+ * @return non-zero: the library does not draw the line. */
+typedef int16_t (*ocutrax_draw_image_line_hook)(int16_t width, int16_t line, int16_t lines,
+                                                const uint8_t* pixels);
+/** Takes over the setting of the image's colours.
+ * @param count  the number of colours (0 to 132)
+ * @param red    red of colour k, for pixel value k (132 entries)
+ * @param green  green of colour k
+ * @param blue   blue of colour k
+ * @return non-zero: the library does not set the colours. */
+typedef int16_t (*ocutrax_set_image_palette_hook)(int16_t count, const uint8_t* red,
+                                                  const uint8_t* green, const uint8_t* blue);
+/** Takes over the end of the camera display.
+ * @return non-zero: the library does nothing more to end the display. */
+typedef int16_t (*ocutrax_exit_image_display_hook)(void);
+
+/** Shows the tracker's camera images while the tracker is in its camera image mode (mode word
+ * bit 0x0020): asks for one image after another, draws each and forwards the keys to the
+ * tracker (echo_key), until the tracker leaves the mode. The setup loops call it; a program may
+ * too, once the tracker is in that mode. Without an experiment window it beeps and shows "No
+ * valid calibration window." ("Calibration Error").
+ * @return 0 when the tracker left the camera image mode or the display could not be set up;
+ *         OCUTRAX_KEY_TERMINATE when the break state ended it. */
+OCUTRAX_API int16_t image_mode_display(void);
+/** Where the camera image is centred: in the middle of this rectangle (screen coordinates).
+ * With left equal to right (as at load) the image is centred a twentieth of the display's
+ * height above the display's middle.
+ * @param left    the rectangle's left edge
+ * @param top     its top edge
+ * @param right   its right edge
+ * @param bottom  its bottom edge
+ * @return 0. */
+OCUTRAX_API int16_t set_camera_image_position(int16_t left, int16_t top, int16_t right,
+                                              int16_t bottom);
+/** Installs the set-up hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_setup_image_display_hook(ocutrax_setup_image_display_hook hook,
+                                                 int32_t not_used);
+/** Installs the title hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_image_title_hook(ocutrax_image_title_hook hook, int32_t not_used);
+/** Installs the line hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_draw_image_line_hook(ocutrax_draw_image_line_hook hook,
+                                             int32_t not_used);
+/** Installs the colour hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_set_image_palette_hook(ocutrax_set_image_palette_hook hook,
+                                               int32_t not_used);
+/** Installs the exit hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_exit_image_display_hook(ocutrax_exit_image_display_hook hook,
+                                                int32_t not_used);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions

@@ -1,5 +1,7 @@
 // The exported calls of the camera image: its reception and its display. Each checks its
 // arguments and calls one internal function, inside the C guard.
+#include "camera/image_hooks.h"
+#include "camera/image_mode.h"
 #include "camera/image_reception.h"
 #include "entry/c_boundary.h"
 #include "ocutrax/ocutrax.h"
@@ -39,6 +41,41 @@ OCUTRAX_API int16_t ocutrax_get_line(uint8_t* buffer) {
         return OCUTRAX_TEXT_TOO_LONG;
     }
     return guarded<int16_t>(OCUTRAX_BAD_ARGUMENT, [&] { return cam::get_line(buffer); });
+}
+
+OCUTRAX_API int16_t image_mode_display(void) {
+    return guarded<int16_t>(0, [] { return cam::run_image_mode_display(); });
+}
+
+OCUTRAX_API int16_t set_camera_image_position(int16_t left, int16_t top, int16_t right,
+                                              int16_t bottom) {
+    cam::set_camera_image_position({left, top, right, bottom});
+    return 0;
+}
+
+OCUTRAX_API int16_t set_setup_image_display_hook(ocutrax_setup_image_display_hook hook, int32_t) {
+    cam::set_setup_hook(hook);
+    return 0;
+}
+
+OCUTRAX_API int16_t set_image_title_hook(ocutrax_image_title_hook hook, int32_t) {
+    cam::set_title_hook(hook);
+    return 0;
+}
+
+OCUTRAX_API int16_t set_draw_image_line_hook(ocutrax_draw_image_line_hook hook, int32_t) {
+    cam::set_line_hook(hook);
+    return 0;
+}
+
+OCUTRAX_API int16_t set_set_image_palette_hook(ocutrax_set_image_palette_hook hook, int32_t) {
+    cam::set_palette_hook(hook);
+    return 0;
+}
+
+OCUTRAX_API int16_t set_exit_image_display_hook(ocutrax_exit_image_display_hook hook, int32_t) {
+    cam::set_exit_hook(hook);
+    return 0;
 }
 
 }  // extern "C"

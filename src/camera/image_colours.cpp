@@ -96,8 +96,11 @@ void write_pixel_row(const PixelTables& tables, int bits, const uint8_t* pixels,
             }
             break;
         case 16:
+            // Pixels in memory low byte first, whatever this computer's byte order.
             for (size_t x = 0; x < n; ++x) {
-                std::memcpy(row + 2 * x, &tables.rgb16[pixels[x]], 2);
+                const uint16_t v = tables.rgb16[pixels[x]];
+                row[2 * x] = static_cast<uint8_t>(v);
+                row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
             }
             break;
         case 24:
@@ -107,7 +110,11 @@ void write_pixel_row(const PixelTables& tables, int bits, const uint8_t* pixels,
             break;
         case 32:
             for (size_t x = 0; x < n; ++x) {
-                std::memcpy(row + 4 * x, &tables.rgb32[pixels[x]], 4);
+                const uint32_t v = tables.rgb32[pixels[x]];
+                row[4 * x] = static_cast<uint8_t>(v);
+                row[4 * x + 1] = static_cast<uint8_t>(v >> 8);
+                row[4 * x + 2] = static_cast<uint8_t>(v >> 16);
+                row[4 * x + 3] = 0;
             }
             break;
         default:
