@@ -1,7 +1,8 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
 // tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
 // request, exchanges node data with it, reads a button pressed on the tracker, records a few
-// seconds of samples and events, and closes the connection, saying at each step what happens.
+// seconds of samples and events, shows the tracker's camera image, and closes the connection,
+// saying at each step what happens.
 // Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo_steps.h"
 #include "ocutrax/ocutrax.h"
 
 namespace {
@@ -214,7 +216,7 @@ void show_recording() {
         by_type[OCUTRAX_BUTTON_EVENT]);
 }
 
-int run(const SimulatorChild& simulator) {
+int run(const SimulatorChild& simulator, const std::string& pictures) {
     // The link alone first, to look for trackers before connecting.
     if (open_ocutrax_connection(-1) != 0) {
         std::printf("cannot open the link system\n");
@@ -297,6 +299,7 @@ int run(const SimulatorChild& simulator) {
 
     show_button_press(simulator.console);
     show_recording();
+    show_camera_image(pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
     close_ocutrax_connection();
@@ -312,13 +315,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ocutrax-demo PATH-TO-ocutrax-tracker-sim [PICTURE.png]\n");
         return 2;
     }
-    show_experiment_window(argc > 2 ? argv[2] : "ocutrax-demo-window.png");
+    const std::string picture = argc > 2 ? argv[2] : "ocutrax-demo-window.png";
+    show_experiment_window(picture.c_str());
+    // The demo's other pictures go beside the window's.
+    const std::string pictures =
+        picture.find('/') == std::string::npos ? "." : picture.substr(0, picture.rfind('/'));
     const SimulatorChild simulator = start_simulator(argv[1]);
     if (simulator.pid < 0) {
         std::printf("the simulated tracker did not start\n");
         return 1;
     }
-    const int status = run(simulator);
+    const int status = run(simulator, pictures);
     stop_simulator(simulator);
     return status;
 }
