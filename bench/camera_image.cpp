@@ -29,7 +29,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace cam = ocutrax::camera;
 namespace p = ocutrax::platform;
 namespace sim = ocutrax_sim;
@@ -111,16 +110,7 @@ int receive_image(const Image& image, bool draw) {
     return done;
 }
 
-template <typename Step>
-ocutrax_bench::Figures timed(int rounds, Step step) {
-    std::vector<double> us;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        step();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    return ocutrax_bench::figures(us);
-}
+using ocutrax_bench::timed;
 
 void print(const char* what, const ocutrax_bench::Figures& f, double floor_us) {
     std::printf("  %-36s median %7.1f us  p99 %7.1f us  %5.2f%% of the interval  %6.1f x floor\n",
