@@ -1,9 +1,14 @@
-// The demo's steps that live in files of their own, each called with one line from the demo's
-// run (demo.cpp), while the simulated tracker is connected.
+// The demo's steps that live in files of their own (demo_<topic>.cpp), each called from the
+// demo's run() with the link connected to the simulated tracker.
 #pragma once
 
 #include <string>
 
+// A calibration as the subject sees it: the simulated tracker calibrates five points, each
+// target is drawn in the experiment window where the tracker shows it and its sound played, a
+// picture of the first target is saved in the pictures' directory, and the tracker's graded
+// result is printed.
+void show_calibration(const std::string& pictures);
 // The tracker's camera image of the simulated eye in the experiment window for a moment, with
 // keys forwarded to the tracker; a picture of it is saved in the directory.
 void show_camera_image(const std::string& directory);

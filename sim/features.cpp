@@ -13,8 +13,8 @@
     FEATURE(keys)                     \
     FEATURE(files)                    \
     FEATURE(messages)                 \
-    FEATURE(camera)                   \
-    FEATURE(not_simulated)
+    FEATURE(backdrop)                 \
+    FEATURE(camera)
 
 namespace ocutrax_sim {
 

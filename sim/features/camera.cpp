@@ -256,6 +256,34 @@ CameraState Camera::state() const {
     return state_;
 }
 
+void Camera::show_on_screen(const CameraPicture& picture,
+                            const std::array<std::array<std::uint8_t, 3>, 256>& colours) {
+    auto rgb = std::make_shared<std::vector<std::uint8_t>>();
+    rgb->reserve(picture.pixels.size() * 3);
+    for (const std::uint8_t v : picture.pixels) {
+        rgb->insert(rgb->end(), colours[v].begin(), colours[v].end());
+    }
+    picture_.width = static_cast<std::uint32_t>(picture.width);
+    picture_.height = static_cast<std::uint32_t>(picture.height);
+    picture_.channels = 3;
+    picture_.pixels = std::move(rgb);
+    ++picture_.version;
+}
+
+void Camera::show(OperatorView& view) const {
+    view.state["camera"] = {
+        {"eye", state_.camera_index == 3 ? "right" : "left"},
+        {"pupil_threshold", state_.pupil_threshold},
+        {"cr_threshold", state_.cr_threshold},
+        {"palette", state_.false_colour ? "false colour" : "grey"},
+        {"pictures_sent", state_.images_completed},
+        {"pictures_given_up", state_.images_given_up},
+    };
+    if (picture_.pixels != nullptr) {
+        view.pictures["camera"] = picture_;
+    }
+}
+
 bool Camera::key(std::uint16_t code) {
     if (tracker_.mode.current() != Mode::camera_image) {
         return false;
@@ -382,8 +410,10 @@ void Camera::make_image(int type, int width, int height) {
     header.line_length = length_field;
     header.width = image.width;
     header.lines = image.lines;
-    header.palette = build_palette_block(palette_for(type, state_.false_colour, state_));
+    const PaletteSpec palette = palette_for(type, state_.false_colour, state_);
+    header.palette = build_palette_block(palette);
     image.palette = header.palette;
+    show_on_screen(picture, palette_colours(palette));
     sending_->packets = build_image_packets(header, stream);
     image.packets = static_cast<std::uint16_t>(sending_->packets.size());
     tracker_.log("camera picture type " + std::to_string(type) + ", " + std::to_string(width) +

@@ -8,6 +8,7 @@
 // colours. A fault drops or reorders its packets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "eye_model.h"
 #include "feature.h"
 #include "features/camera_picture.h"
+#include "operator_view.h"
 
 namespace ocutrax_sim {
 
@@ -32,6 +34,7 @@ class Camera : public Feature {
     bool key(std::uint16_t code) override;
     void disconnected() override;
     std::string_view manual() const override;
+    void show(OperatorView& view) const override;
 
     void set_fault(CameraFault fault, unsigned percent, std::uint32_t seed);
     CameraState state() const;
@@ -54,6 +57,9 @@ class Camera : public Feature {
     void send_next();
     void finish_image(bool complete);
     EyeView current_view();
+    // The picture for the operator's screen, in the colours its pixel values stand for.
+    void show_on_screen(const CameraPicture& picture,
+                        const std::array<std::array<std::uint8_t, 3>, 256>& colours);
 
     Tracker& tracker_;
     std::unique_ptr<EyeModel> eyes_;
@@ -67,6 +73,7 @@ class Camera : public Feature {
     std::minstd_rand noise_{7};
     std::minstd_rand fault_random_{1};
     CameraState state_;
+    Picture picture_;  // the last picture as the operator's screen shows it
 };
 
 }  // namespace ocutrax_sim

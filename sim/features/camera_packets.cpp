@@ -68,6 +68,39 @@ std::array<std::uint8_t, palette_block_size> build_palette_block(const PaletteSp
     return block;
 }
 
+std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const PaletteSpec& spec) {
+    std::array<std::array<std::uint8_t, 3>, 256> out{};
+    const int first = spec.grey_ramp[0];
+    const int last = spec.grey_ramp[2];
+    for (int i = first; i <= last; ++i) {
+        const int grey = last == first
+                             ? spec.grey_ramp[1]
+                             : spec.grey_ramp[1] + (spec.grey_ramp[3] - spec.grey_ramp[1]) *
+                                                       (i - first) / (last - first);
+        const auto g = static_cast<std::uint8_t>(grey);
+        out[static_cast<std::size_t>(i)] = {g, g, g};
+    }
+    for (const auto& gradient : spec.gradients) {
+        if (!gradient) {
+            continue;
+        }
+        const std::array<std::uint8_t, 8>& g = *gradient;
+        const int d = g[4] - g[0];
+        for (int j = 0; j <= d && g[0] + j < 256; ++j) {
+            std::array<std::uint8_t, 3> c{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                c[k] = static_cast<std::uint8_t>(
+                    std::min(255, g[1 + k] + (d == 0 ? 0 : g[5 + k] * j / d)));
+            }
+            out[static_cast<std::size_t>(g[0] + j)] = c;
+        }
+    }
+    for (const auto& e : spec.extra_colours) {
+        out[e[0]] = {e[1], e[2], e[3]};
+    }
+    return out;
+}
+
 void append_line(std::vector<std::uint8_t>& stream, std::span<const std::uint8_t> line,
                  bool raw_only) {
     if (!raw_only) {

@@ -35,6 +35,10 @@ struct PaletteSpec {
     std::optional<std::array<std::uint8_t, 8>> gradients[2];
 };
 std::array<std::uint8_t, palette_block_size> build_palette_block(const PaletteSpec& spec);
+// The colours the spec gives each pixel value, red, green and blue, as the tracker's own screen
+// shows them: the ramp, then the gradients, then the extra colours (values it leaves out are
+// black).
+std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const PaletteSpec& spec);
 
 // Appends one line: its mode byte (0 raw, 1 coded) and its bytes. A line is coded unless
 // raw_only, or unless coding would make it longer than it is raw.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/display_clearing.h"
+#include "calibration/cal_display.h"
 #include "camera/image_colours.h"
 #include "camera/image_hooks.h"
 #include "camera/image_layout.h"
@@ -23,9 +23,6 @@ namespace ocutrax::camera {
 
 namespace {
 
-// The message box of a missing window: an exclamation, task-modal.
-constexpr uint32_t exclamation = 0x30;
-constexpr uint32_t task_modal = 0x2000;
 constexpr int most_placed_colours = 130;  // the display palette's image entries
 
 struct DisplayState {
@@ -168,9 +165,10 @@ int16_t setup_image_display(int16_t width, int16_t lines) {
     }
     const platform::WindowId window = display::bring_window_forward(display::experiment_window());
     if (window == platform::no_window) {
-        platform::alert_sound(exclamation);
-        platform::show_notice("No valid calibration window.", "Calibration Error",
-                              task_modal | exclamation);
+        platform::alert_sound(platform::alert_kind::exclamation);
+        platform::show_notice(
+            "No valid calibration window.", "Calibration Error",
+            platform::notice_style::task_modal | platform::notice_style::exclamation);
         return -1;
     }
     s.library_draws = false;
@@ -296,7 +294,8 @@ void exit_image_display() {
     }
     if (s.library_draws) {
         release_bitmap(s);
-        clear_display_after_image();
+        // The window as the calibration display leaves it between targets.
+        calibration::clear_cal_display();
         s.active = false;
         display::restore_system_palette();
     }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "features/camera_picture.h"
+#include "operator_view.h"
 #include "sim_fixture.h"
 
 namespace sim_test {
@@ -168,6 +169,28 @@ TEST_F(Camera, APictureGoesPacketByPacketAsItIsAcknowledged) {
         }
     }
     EXPECT_TRUE(pupil_seen);
+
+    // The operator's screen shows the picture in its colours, and the settings.
+    const ocutrax_sim::OperatorView view = sim->operator_view();
+    ASSERT_EQ(view.pictures.count("camera"), 1u);
+    const ocutrax_sim::Picture& shown = view.pictures.at("camera");
+    EXPECT_EQ(shown.width, 192u);
+    EXPECT_EQ(shown.height, 160u);
+    ASSERT_EQ(shown.channels, 3);
+    const auto lines = a->decoded();
+    for (std::size_t y = 0; y < 160; y += 7) {
+        for (std::size_t x = 0; x < 192; x += 5) {
+            const std::uint8_t v = lines[y][x];
+            const std::uint8_t* rgb = shown.pixels->data() + 3 * (y * 192 + x);
+            if (v == 125) {
+                EXPECT_EQ(Bytes(rgb, rgb + 3), (Bytes{40, 90, 255}));
+            } else if (v < 125) {
+                EXPECT_EQ(Bytes(rgb, rgb + 3), Bytes(3, static_cast<std::uint8_t>(v * 255 / 124)));
+            }
+        }
+    }
+    EXPECT_EQ(view.state["camera"]["pupil_threshold"], 55);
+    EXPECT_EQ(view.state["camera"]["eye"], "left");
 }
 
 TEST_F(Camera, ImageTypesAndTheirLines) {
