@@ -325,6 +325,14 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     while ((read = ocutrax_read_reply(reply)) != 0 && current_time() - read_start < 1000) {
     }
     std::printf("read request \"display_coords\": %s\n", read == 0 ? reply : "no answer");
+    // The tracker's clock against the library's, from time requests of the library's own: what
+    // a stimulus shown at library time t was at on the clock of the samples.
+    ocutrax_clock_estimate clock{};
+    const int16_t aligned = ocutrax_align_clocks(16, &clock);
+    std::printf(
+        "clock alignment: result %d, tracker clock = library clock %+.1f us "
+        "(+-%.1f us), shortest round trip %.0f us\n",
+        aligned, clock.offset_usec, clock.uncertainty_usec, clock.round_trip_usec);
 
     node_info tracker{};
     if (ocutrax_poll_responses() > 0) {

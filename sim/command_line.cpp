@@ -167,6 +167,17 @@ constexpr OptionSpec options[] = {
      "a while (a real tracker's clock is never 0 when it records). The clock counts "
      "milliseconds in 32 bits and wraps after 49.7 days of tracker time",
      whole<&Options::clock_start_ms, 0xFFFFFFFFul>},
+    {"--clock-drift-ppm", "", "PPM", "0",
+     "run the tracker's clock fast (positive) or slow by PPM parts per million, -1000 to 1000 "
+     "(a decimal): at 50 it gains 3 ms a minute; see CLOCK",
+     [](const std::string& v, CommandLine& c) {
+         double ppm = 0;
+         if (!decimal_number(v, &ppm) || !valid_clock_drift(ppm)) {
+             return "needs a decimal number from -1000 to 1000, not \"" + v + "\"";
+         }
+         c.options.clock_drift_ppm = ppm;
+         return std::string();
+     }},
     {"--loss-percent", "", "N", "0",
      "lose each packet it sends with a chance of N %; a fixed seed makes runs repeat",
      whole<&Options::loss_percent, 100>},

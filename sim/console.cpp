@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "command_language.h"
 #include "settings.h"
@@ -191,6 +192,31 @@ std::string gaze_offset(Simulator& sim, const Words& w) {
     return "the measured gaze lies " + degrees_text(offset) + " deg off where the eyes look";
 }
 
+std::string clock_drift(Simulator& sim, const Words& w) {
+    double ppm = 0;
+    if (!decimal_number(w[0], &ppm) || !sim.set_clock_drift_ppm(ppm)) {
+        return "the clock's drift is a decimal number of parts per million, -1000 to 1000";
+    }
+    return "clock drift " + w[0] + " ppm (" +
+           (ppm < 0   ? "slow"
+            : ppm > 0 ? "fast"
+                      : "steady") +
+           ")";
+}
+
+std::string clock_jump(Simulator& sim, const Words& w) {
+    constexpr unsigned long longest_ms = 86'400'000;
+    long ms = 0;
+    if (!signed_number(w[0], longest_ms, &ms)) {
+        return "clock-jump takes whole milliseconds, -86400000 to 86400000";
+    }
+    if (!sim.jump_clock_us(std::int64_t{ms} * 1000)) {
+        return "the clock cannot jump while the tracker records or plays back, nor below 0";
+    }
+    return "clock set " + std::string(ms < 0 ? "back " : "forward ") +
+           std::to_string(std::labs(ms)) + " ms, now " + std::to_string(sim.clock_ms()) + " ms";
+}
+
 std::string sent(Simulator& sim, const Words&) {
     // The counts, not the kept lists: those are bounded, and copying them would hold up the
     // tracker's thread.
@@ -335,6 +361,14 @@ constexpr ConsoleCommand commands[] = {
      "simulated headset slip (--gaze-offset): the measured gaze lies DX DY degrees off, until a "
      "drift correction is applied or a calibration succeeds",
      2, 2, gaze_offset},
+    {"clock-drift", "PPM",
+     "run the tracker's clock fast (positive) or slow by PPM parts per million from now on "
+     "(--clock-drift-ppm)",
+     1, 1, clock_drift},
+    {"clock-jump", "[-]MS",
+     "set the tracker's clock forward or back (-) by MS milliseconds at once; refused while it "
+     "records or plays back",
+     1, 1, clock_jump},
     {"sent", "",
      "how many data packets, samples and events have gone over the link since it started", 0, 0,
      sent},

@@ -6,6 +6,7 @@
 
 #define OCUTRAX_SIM_FEATURES(FEATURE) \
     FEATURE(connection)               \
+    FEATURE(clock_control)            \
     FEATURE(modes)                    \
     FEATURE(commands)                 \
     FEATURE(recording)                \

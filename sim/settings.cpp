@@ -1,10 +1,12 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "backdrop_receiver.h"
 #include "packets.h"
@@ -123,6 +125,10 @@ constexpr CommandWord setting_words[] = {
 
 }  // namespace
 
+bool valid_clock_drift(double ppm) {
+    return ppm >= -1000.0 && ppm <= 1000.0;  // false for NaN too
+}
+
 std::string check_options(const Options& o) {
     if (std::string backdrop = check_backdrop_settings(o.backdrop); !backdrop.empty()) {
         return backdrop;
@@ -164,6 +170,9 @@ std::string check_options(const Options& o) {
     }
     if (o.camera_fault_percent > 100) {
         return "the camera fault's share is a percentage from 0 to 100";
+    }
+    if (!valid_clock_drift(o.clock_drift_ppm)) {
+        return "the clock's drift is -1000 to 1000 parts per million";
     }
     if (o.settle_ms > 60000 || o.auto_accept_ms > 60000) {
         return "settling and fixation times are at most 60000 ms";
@@ -262,6 +271,45 @@ bool unsigned_number(const std::string& text, unsigned long max, unsigned long* 
         return false;
     }
     *out = value;
+    return true;
+}
+
+namespace {
+
+// The text without its sign, and whether that sign was '-'.
+std::string unsigned_part(const std::string& text, bool* negative) {
+    *negative = !text.empty() && text[0] == '-';
+    return !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+}
+
+}  // namespace
+
+bool signed_number(const std::string& text, unsigned long max_magnitude, long* out) {
+    bool negative = false;
+    unsigned long magnitude = 0;
+    if (!unsigned_number(unsigned_part(text, &negative), max_magnitude, &magnitude) ||
+        magnitude > static_cast<unsigned long>(std::numeric_limits<long>::max())) {
+        return false;
+    }
+    *out = negative ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
+    return true;
+}
+
+bool decimal_number(const std::string& text, double* out) {
+    bool negative = false;
+    const std::string digits = unsigned_part(text, &negative);
+    const std::size_t point = digits.find('.');
+    const bool well_formed =
+        !digits.empty() && digits != "." &&
+        std::all_of(
+            digits.begin(), digits.end(),
+            [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }) &&
+        (point == std::string::npos || digits.find('.', point + 1) == std::string::npos);
+    if (!well_formed) {
+        return false;
+    }
+    const double magnitude = std::strtod(digits.c_str(), nullptr);
+    *out = negative ? -magnitude : magnitude;
     return true;
 }
 

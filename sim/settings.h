@@ -15,6 +15,8 @@ namespace ocutrax_sim {
 
 // Empty when the options are valid, else what is wrong.
 std::string check_options(const Options& options);
+// Whether the tracker's clock can run at this rate (parts per million, -1000 to 1000).
+bool valid_clock_drift(double ppm);
 // Whether the settings name a rate, eyes and a button the tracker has.
 bool valid_recording_settings(const RecordingSettings& settings);
 
@@ -27,6 +29,11 @@ void apply_recording_setting(const Command& command, RecordingSettings* settings
 // A whole number from 0 to max, decimal or with a 0x prefix, as the command line and the
 // operator console take them (no sign, nothing after it).
 bool unsigned_number(const std::string& text, unsigned long max, unsigned long* out);
+// A number with an optional sign ('-' or '+'): whole, with at most max_magnitude before the
+// sign, for signed_number; decimal (digits, a point and digits, no exponent) for
+// decimal_number. Nothing may follow it.
+bool signed_number(const std::string& text, unsigned long max_magnitude, long* out);
+bool decimal_number(const std::string& text, double* out);
 // A data fault by name: drop, duplicate, reorder, or off (none); false for another word.
 bool data_fault_kind(std::string_view name, DataFault* fault);
 // A camera fault by name: drop, reorder, or off (none); false for another word.

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "features/camera.h"
 #include "features/backdrop.h"
+#include "features/clock_control.h"
 #include "features/commands.h"
 #include "features/connection.h"
 #include "features/keys.h"
@@ -126,6 +127,12 @@ void Simulator::set_input(std::uint16_t value) {
 void Simulator::set_eye_profile(EyeProfile profile) {
     engine_->act_on<Recording>([&](Recording& r) { r.set_eye_profile(profile); });
 }
+bool Simulator::set_clock_drift_ppm(double ppm) {
+    return engine_->act_on<ClockControl>([&](ClockControl& c) { return c.set_drift_ppm(ppm); });
+}
+bool Simulator::jump_clock_us(std::int64_t us) {
+    return engine_->act_on<ClockControl>([&](ClockControl& c) { return c.jump_us(us); });
+}
 
 bool Simulator::set_gaze_offset(GazeOffset offset) {
     if (!valid_gaze_offset(offset)) {
@@ -208,6 +215,15 @@ bool Simulator::target_visible() const {
 }
 std::uint32_t Simulator::clock_ms() const {
     return engine_->observe([](const Tracker& t) { return t.clock.time_ms(); });
+}
+ClockTruth Simulator::clock_truth() const {
+    return engine_->observe([](const Tracker& t) {
+        ClockTruth truth;
+        truth.at = Clock::HostClock::now();
+        truth.tracker_us = static_cast<double>(t.clock.reading_ns(truth.at)) / 1000.0;
+        truth.rate_ppm = t.clock.rate_ppm();
+        return truth;
+    });
 }
 std::uint16_t Simulator::button_states() const {
     return engine_->observe([](const Tracker& t) { return t.buttons; });

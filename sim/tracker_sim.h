@@ -179,6 +179,9 @@ struct Options {
     // in an event item reads as "no time" on the display computer. The 32-bit clock wraps
     // after 49.7 days of tracker time.
     std::uint32_t clock_start_ms = 3'600'000;
+    // How many parts per million the tracker's clock runs fast (positive) or slow against this
+    // computer's steady clock, -1000 to 1000; 0, the default, runs it at the host's rate.
+    double clock_drift_ppm = 0.0;
     // Non-zero: a target is accepted once the simulated gaze has held still on it this long.
     std::uint32_t auto_accept_ms = 0;
     // The simulated eyes' offset when the tracker starts (see Simulator::set_gaze_offset).
@@ -198,6 +201,21 @@ struct Options {
     // there too, as a file with no name). Empty: a directory of the simulator's own under the
     // system's temporary directory, removed when the Simulator is destroyed.
     std::string data_dir;
+};
+
+// The tracker's clock at one instant of this computer's steady clock (the clock a display
+// computer's library reads on the same host), and its rate against that clock: the truth that a
+// display computer's estimate of the tracker's clock is measured against.
+struct ClockTruth {
+    std::chrono::steady_clock::time_point at;
+    double tracker_us = 0;  // what the tracker's clock read then, in microseconds
+    double rate_ppm = 0;    // how much faster it runs, in parts per million
+
+    // What it reads at another instant (while neither its rate nor its setting changes).
+    double tracker_us_at(std::chrono::steady_clock::time_point t) const {
+        return tracker_us +
+               std::chrono::duration<double, std::micro>(t - at).count() * (1.0 + rate_ppm * 1e-6);
+    }
 };
 
 // One datagram the simulator received, as it arrived.
@@ -411,6 +429,13 @@ class Simulator {
     // What the drift corrections applied since the last calibration take off the measured gaze
     // of the eye (0 or 1).
     GazeOffset drift_correction(int eye) const;
+    // The tracker's clock runs fast (positive) or slow by this many parts per million from now
+    // on (--clock-drift-ppm, the console's clock-drift); false beyond -1000 to 1000.
+    bool set_clock_drift_ppm(double ppm);
+    // Sets the tracker's clock forward (positive) or back by us at once (the console's
+    // clock-jump). False, and nothing changes, while it records or plays back, for more than a
+    // day, or when it would read below 0.
+    bool jump_clock_us(std::int64_t us);
 
     // ---- Scripted operator actions -----------------------------------------------------------
     // Sends control 144 to the connected display computer; false when none is connected.
@@ -445,6 +470,7 @@ class Simulator {
     DataFileState data_file() const;
     bool target_visible() const;
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
+    ClockTruth clock_truth() const;  // the tracker's clock now, to the nanosecond, and its rate
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     CameraState camera_state() const;
     void clear_received();

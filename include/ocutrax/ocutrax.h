@@ -1772,6 +1772,138 @@ OCUTRAX_API void ocutrax_exit_cal_display(void);
  * @param code  the sound's code (OCUTRAX_SOUND_...); any other value plays nothing */
 OCUTRAX_API void ocutrax_cal_sound(int16_t code);
 
+/* ---- Clock alignment ---- */
+
+/* The tracker dates every sample, event and message on its own clock; the experiment program
+ * changes its display on the library's (current_time, current_micro). Clock alignment estimates
+ * one against the other from time requests of its own: on request (ocutrax_align_clocks) or in
+ * the background while connected (ocutrax_start_clock_alignment). The estimate is the offset
+ * between the two clocks with its uncertainty, and the drift, how much faster the tracker's
+ * clock runs; ocutrax_tracker_time_of and ocutrax_display_time_of convert times with it.
+ *
+ * A time reply carries the tracker's clock in whole milliseconds, read somewhere between the
+ * request leaving and its answer arriving: each round trip bounds the offset, whatever the
+ * delays on the way. An alignment aims its requests so that the tracker reads its clock as it
+ * passes a whole millisecond, and those with the shortest ways there and back then bound the
+ * offset from above and below to about a round trip; a line through the alignments of the last
+ * minutes gives the drift.
+ * An alignment far from that line means the tracker's clock was set: the estimate starts again
+ * from it (OCUTRAX_CLOCK_JUMPED).
+ *
+ * The service's requests never disturb the application's: ocutrax_request_time and
+ * ocutrax_read_time, commands and read requests work as before while it runs. Display times
+ * here are the library's clock in milliseconds as current_micro gives them (msec + usec /
+ * 1000.0); tracker times are the tracker's clock in milliseconds with their fraction, modulo
+ * 2^32 as its samples and events carry them. The estimate is kept on the clock's own time
+ * source, so a reset of the library's clock (ocutrax_reset_clock, opening the link system) does
+ * not spoil it. It outlives its connection, so that times taken during a session can still be
+ * converted after ocutrax_close (OCUTRAX_CLOCK_CONNECTION_ENDED); the first alignment of the next
+ * connection replaces it. In dummy mode there is no tracker: its time is taken to be the
+ * library's (offset 0, OCUTRAX_CLOCK_DUMMY), so an experiment runs unchanged. */
+
+#define OCUTRAX_MAX_CLOCK_EXCHANGES 64 /**< The most time requests of one clock alignment. */
+
+/* Bits of ocutrax_clock_estimate's flags. */
+/** An estimate is held: its offset, uncertainty and drift mean something. */
+#define OCUTRAX_CLOCK_ALIGNED 0x0001
+/** The drift was measured, over alignments a second or more apart (or before the tracker's
+ * clock last jumped); without it the drift is taken as 0 and the uncertainty grows by 100 ppm of
+ * the estimate's age. */
+#define OCUTRAX_CLOCK_DRIFT_MEASURED 0x0002
+/** Dummy mode: no tracker; tracker time is the library's time. */
+#define OCUTRAX_CLOCK_DUMMY 0x0004
+/** The last alignment got no answer from the tracker: the estimate is the last good one, its
+ * uncertainty growing with its age. */
+#define OCUTRAX_CLOCK_NO_ANSWER 0x0008
+/** The last alignment found the tracker's clock set forward or back: the estimate starts again
+ * from it, with the drift measured before. */
+#define OCUTRAX_CLOCK_JUMPED 0x0010
+/** The estimate belongs to a connection that has ended; the next connection's first alignment
+ * replaces it. */
+#define OCUTRAX_CLOCK_CONNECTION_ENDED 0x0020
+/** The background alignment is running (ocutrax_start_clock_alignment). */
+#define OCUTRAX_CLOCK_BACKGROUND 0x0040
+
+/** The estimate of the tracker's clock against the library's, as it stands when read. */
+typedef struct ocutrax_clock_estimate {
+    /** The tracker's clock minus the library's (current_micro's msec × 1000 + usec), now, in
+     * microseconds: tracker time = display time + offset. */
+    double offset_usec;
+    /** The offset is within this many microseconds of offset_usec, as far as the exchanges
+     * show: the bound of the best alignment, widened by the drift's uncertainty since then. */
+    double uncertainty_usec;
+    /** How much faster the tracker's clock runs than the library's, in parts per million
+     * (negative: slower). */
+    double drift_ppm;
+    /** The drift's uncertainty (one standard deviation), in parts per million. */
+    double drift_uncertainty_ppm;
+    /** The shortest round trip of the last answered alignment, in microseconds. */
+    double round_trip_usec;
+    /** Milliseconds since the last answered alignment. */
+    uint32_t age_msec;
+    /** The answered time requests of the last alignment (0 when it got no answer). */
+    uint16_t exchanges;
+    /** OCUTRAX_CLOCK_ALIGNED and the other OCUTRAX_CLOCK_ bits. */
+    uint16_t flags;
+} ocutrax_clock_estimate;
+
+/** Aligns the clocks now: sends up to the given number of time requests to the connected
+ * tracker, one at a time (each aimed within a millisecond of the last answer, so an alignment
+ * of 16 takes about 15 ms), and updates the estimate. A request unanswered within 100 ms is
+ * given up, and the alignment with it after two in a row. May be called while the background
+ * alignment runs (it then waits for the background's alignment in progress).
+ * @param exchanges  how many time requests, 1 to OCUTRAX_MAX_CLOCK_EXCHANGES (16 bound the
+ *                   offset to about a round trip)
+ * @param result     receives the estimate after the alignment (with the last good estimate
+ *                   when the tracker did not answer); may be NULL
+ * @return 0 aligned (also in dummy mode, with the identity, and at quiet level 2 or more, which
+ *         sends nothing and leaves the estimate as it was); 1000 the tracker did not answer (the
+ *         last good estimate is kept and flagged OCUTRAX_CLOCK_NO_ANSWER); -1 for a count of 0 or
+ *         above OCUTRAX_MAX_CLOCK_EXCHANGES; -100 not connected, link system closed, or the
+ *         connection changed during the alignment; or a socket error number. */
+OCUTRAX_API int16_t ocutrax_align_clocks(uint16_t exchanges, ocutrax_clock_estimate* result);
+/** The estimate as it stands now: its offset carried to this moment by the drift, and its age.
+ * @param estimate  receives the estimate (all zero but the flags when none is held)
+ * @return 0 an estimate is held (also in dummy mode: the identity), 1000 none yet (no
+ *         alignment has been answered), -3 for a NULL estimate. */
+OCUTRAX_API int16_t ocutrax_read_clock_estimate(ocutrax_clock_estimate* estimate);
+/** The tracker's time at a moment of the library's clock: dates a display change on the
+ * tracker's clock.
+ * @param display_msec  the library's time in milliseconds (current_micro: msec + usec / 1000.0)
+ * @param tracker_msec  receives the tracker's time in milliseconds with its fraction, 0 to
+ *                      2^32, as the tracker's samples and events date things
+ * @return 0 converted (also in dummy mode: the same time), 1000 no estimate yet, -1 for a
+ *         display time that is not a finite number, -3 for a NULL tracker_msec. */
+OCUTRAX_API int16_t ocutrax_tracker_time_of(double display_msec, double* tracker_msec);
+/** The library's time at a moment of the tracker's clock: when, on the display computer, a
+ * sample or event was taken.
+ * @param tracker_msec  the tracker's time in milliseconds (a sample's or event's time; modulo
+ *                      2^32, taken as the one nearest the tracker's clock now)
+ * @param display_msec  receives the library's time in milliseconds (as current_micro's
+ *                      msec + usec / 1000.0; negative before the clock's zero point)
+ * @return 0 converted (also in dummy mode: the same time), 1000 no estimate yet, -1 for a
+ *         tracker time that is not a finite number, -3 for a NULL display_msec. */
+OCUTRAX_API int16_t ocutrax_display_time_of(double tracker_msec, double* display_msec);
+/** The tracker's time now, from the estimate and one reading of the library's clock.
+ * @param tracker_msec  receives the tracker's time in milliseconds with its fraction
+ * @return 0 (also in dummy mode: the library's time), 1000 no estimate yet, -3 for a NULL
+ *         tracker_msec. */
+OCUTRAX_API int16_t ocutrax_tracker_time_now(double* tracker_msec);
+/** Starts aligning the clocks in the background, on a thread of the library's own: one
+ * alignment of the given number of time requests at once and then every interval, while a
+ * tracker is connected (and the quiet level is below 2). Called while it runs, it changes the
+ * interval and count from the next alignment. Closing the link system stops it.
+ * @param interval_msec  milliseconds from one alignment's end to the next one's start, 10 to
+ *                       3600000 (1000 keeps the drift measured with little traffic)
+ * @param exchanges      time requests of each alignment, 1 to OCUTRAX_MAX_CLOCK_EXCHANGES
+ * @return 0 started or changed (in dummy mode nothing runs: there is nothing to align); -1 for
+ *         an interval or count out of range; -100 with the link system closed. */
+OCUTRAX_API int16_t ocutrax_start_clock_alignment(uint32_t interval_msec, uint16_t exchanges);
+/** Stops the background alignment, after the alignment it may be in the middle of; the
+ * estimate stays.
+ * @return 0 (also when it was not running). */
+OCUTRAX_API int16_t ocutrax_stop_clock_alignment(void);
+
 /** @} */
 
 #ifdef __cplusplus
@@ -1872,6 +2004,11 @@ OCUTRAX_CHECK_OFFSET(image_palette_block, grey_ramp, 18);
 OCUTRAX_CHECK_OFFSET(image_palette_block, extra_color_count, 22);
 OCUTRAX_CHECK_OFFSET(image_palette_block, colors, 24);
 OCUTRAX_STATIC_ASSERT(sizeof(image_palette_colors) == 24, "image_palette_colors size");
+OCUTRAX_STATIC_ASSERT(sizeof(ocutrax_clock_estimate) == 48, "ocutrax_clock_estimate size");
+OCUTRAX_CHECK_OFFSET(ocutrax_clock_estimate, round_trip_usec, 32);
+OCUTRAX_CHECK_OFFSET(ocutrax_clock_estimate, age_msec, 40);
+OCUTRAX_CHECK_OFFSET(ocutrax_clock_estimate, exchanges, 44);
+OCUTRAX_CHECK_OFFSET(ocutrax_clock_estimate, flags, 46);
 
 /** @endcond */
 

@@ -20,6 +20,16 @@ from . import constants
 from ._library import LibraryNotFound
 from .clock import MicroTime, current_micro, current_time, current_usec, msec_delay, pump_delay
 from .clock import reset_clock
+from .clock import (
+    ClockEstimate,
+    align_clocks,
+    clock_estimate,
+    display_time_of,
+    start_clock_alignment,
+    stop_clock_alignment,
+    tracker_time_now,
+    tracker_time_of,
+)
 from .errors import OcutraxError, result_text
 from .items import (
     SAMPLE_DTYPE,

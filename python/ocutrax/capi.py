@@ -240,6 +240,13 @@ FUNCTIONS = {
     "ocutrax_exit_cal_display": "void (void)",
     "ocutrax_cal_sound": "void (int16_t)",
     "ocutrax_result_text": "const char* (int32_t)",
+    "ocutrax_align_clocks": "int16_t (uint16_t, ocutrax_clock_estimate*)",
+    "ocutrax_read_clock_estimate": "int16_t (ocutrax_clock_estimate*)",
+    "ocutrax_tracker_time_of": "int16_t (double, double*)",
+    "ocutrax_display_time_of": "int16_t (double, double*)",
+    "ocutrax_tracker_time_now": "int16_t (double*)",
+    "ocutrax_start_clock_alignment": "int16_t (uint32_t, uint16_t)",
+    "ocutrax_stop_clock_alignment": "int16_t (void)",
 }
 
 

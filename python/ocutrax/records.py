@@ -304,6 +304,19 @@ class image_palette_block(ctypes.Structure):
     ]
 
 
+class ocutrax_clock_estimate(ctypes.Structure):
+    _fields_ = [
+        ("offset_usec", c_double),
+        ("uncertainty_usec", c_double),
+        ("drift_ppm", c_double),
+        ("drift_uncertainty_ppm", c_double),
+        ("round_trip_usec", c_double),
+        ("age_msec", c_uint32),
+        ("exchanges", c_uint16),
+        ("flags", c_uint16),
+    ]
+
+
 # The header's records by their C name (the structures nested inside a record, such as the
 # status record's current item, are checked as parts of it).
 RECORDS = {
@@ -322,6 +335,7 @@ RECORDS = {
         display_information,
         ocutrax_message,
         image_palette_block,
+        ocutrax_clock_estimate,
     )
 }
 

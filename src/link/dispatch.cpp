@@ -223,6 +223,10 @@ void dispatch_packet(const node_address& sender, Packet packet) {
             // after a connection.
             apply_header_status(packet);
             apply_reply(packet);
+            if (const PacketHandler watch =
+                    reply_watcher(wire::Reader(packet).u16(packet::off_reply_subtype))) {
+                watch(packet);
+            }
             return;
         default:
             break;

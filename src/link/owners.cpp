@@ -12,6 +12,12 @@ namespace ocutrax::link {
 namespace {
 
 constexpr size_t max_owners = 16;
+constexpr size_t max_reply_watchers = 8;
+
+struct ReplyWatch {
+    uint16_t subtype = 0;
+    PacketHandler watcher = nullptr;
+};
 
 // Filled while the library loads and read by the receive thread for every packet: both under
 // the link lock, in fixed tables (nothing is allocated).
@@ -19,6 +25,8 @@ struct Owners {
     std::array<PacketHandler, 256> handlers{};
     std::array<ResetSteps, max_owners> steps{};
     size_t count = 0;
+    std::array<ReplyWatch, max_reply_watchers> reply_watches{};
+    size_t reply_watch_count = 0;
 };
 
 Owners& owners() {
@@ -59,6 +67,28 @@ bool register_owner(const Owner& owner) {
 PacketHandler packet_handler(uint8_t type) {
     OCUTRAX_ASSERT_LINK_LOCK_HELD();
     return owners().handlers[type];
+}
+
+bool watch_replies(uint16_t reply_subtype, PacketHandler watcher) {
+    OCUTRAX_LINK_GUARD();
+    Owners& o = owners();
+    if (watcher == nullptr || o.reply_watch_count == max_reply_watchers ||
+        reply_watcher(reply_subtype) != nullptr) {
+        return false;
+    }
+    o.reply_watches[o.reply_watch_count++] = {reply_subtype, watcher};
+    return true;
+}
+
+PacketHandler reply_watcher(uint16_t reply_subtype) {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
+    const Owners& o = owners();
+    for (size_t i = 0; i < o.reply_watch_count; ++i) {
+        if (o.reply_watches[i].subtype == reply_subtype) {
+            return o.reply_watches[i].watcher;
+        }
+    }
+    return nullptr;
 }
 
 void run_reset_steps(void (*ResetSteps::*step)()) {

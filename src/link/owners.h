@@ -49,6 +49,15 @@ bool register_owner(const Owner& owner);
 // The handler of a packet type, or null. Called by the dispatcher with the link lock held.
 PacketHandler packet_handler(uint8_t type);
 
+// Replies stay the link's (it matches them to the outstanding command, read and time requests),
+// but an owner above may watch one reply subtype as well: the dispatcher hands it every reply of
+// that subtype after the link's own handling, on the receive thread with the link lock held
+// (the clock alignment takes the answers to its own time requests so). False for a subtype
+// already watched or a full table.
+bool watch_replies(uint16_t reply_subtype, PacketHandler watcher);
+// The watcher of a reply subtype, or null. Called by the dispatcher with the link lock held.
+PacketHandler reply_watcher(uint16_t reply_subtype);
+
 // Runs one step of every owner that has it, in the order of registration, without the link lock
 // (a step takes it itself where it needs it).
 void run_reset_steps(void (*ResetSteps::*step)());

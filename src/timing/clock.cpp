@@ -131,6 +131,24 @@ uint32_t micro(micro_time* out) {
     return ms;
 }
 
+int64_t source_microseconds() {
+    // The counter whenever there is one, even while the clock reads the millisecond tick (before
+    // its first reset): the tick counts the same time from the same start, in milliseconds.
+    int64_t frequency = 0;
+    if (source().frequency(&frequency) && frequency > 0) {
+        return scale_ticks(source().counter(), 1000000, frequency);
+    }
+    return int64_t{source().tick()} * 1000;
+}
+
+int64_t zero_point_microseconds() {
+    const ZeroPoint z = read_zero_point();
+    if (z.counter_available) {
+        return scale_ticks(z.counter_zero, 1000000, z.frequency);
+    }
+    return int64_t{z.timer_zero} * 1000;
+}
+
 uint32_t delay(uint32_t ms) {
     const uint32_t start = milliseconds();
     uint32_t waited = 0;

@@ -29,4 +29,12 @@ uint32_t micro(micro_time* out);
 // Waits by polling the clock; returns the milliseconds waited.
 uint32_t delay(uint32_t ms);
 
+// The time source's own microseconds, in 64 bits, which no reset moves (from the counter when
+// there is one, else the millisecond tick, which counts the same time), and the zero point on
+// that scale: a reading of the clock is source_microseconds() - zero_point_microseconds(), to
+// the microsecond (to the millisecond while the clock reads the tick). What must outlive a reset
+// (the estimate of the tracker's clock) is kept on this scale.
+int64_t source_microseconds();
+int64_t zero_point_microseconds();
+
 }  // namespace ocutrax::timing

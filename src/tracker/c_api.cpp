@@ -1,10 +1,12 @@
 // The exported calls of the tracker control protocol: commands, messages, read and time
-// requests, modes and setup control, keys and buttons. Each checks its arguments and calls one
-// internal function, inside the C guard.
+// requests, modes and setup control, keys and buttons, and the clock alignment. Each checks its
+// arguments and calls one internal function, inside the C guard.
+#include <cmath>
 #include <cstdarg>
 
 #include "entry/c_boundary.h"
 #include "ocutrax/ocutrax.h"
+#include "tracker/clock_alignment.h"
 #include "tracker/commands.h"
 #include "tracker/keys.h"
 #include "tracker/messages.h"
@@ -189,6 +191,85 @@ OCUTRAX_API uint16_t ocutrax_button_states(void) {
 
 OCUTRAX_API uint16_t ocutrax_last_button_press(uint32_t* time) {
     return guarded<uint16_t>(0, [&] { return tr::last_button_press(time); });
+}
+
+/* ---- Clock alignment ---- */
+
+namespace {
+
+constexpr uint32_t shortest_alignment_interval_ms = 10;
+constexpr uint32_t longest_alignment_interval_ms = 3'600'000;
+
+bool valid_exchange_count(uint16_t exchanges) {
+    return exchanges >= 1 && exchanges <= OCUTRAX_MAX_CLOCK_EXCHANGES;
+}
+
+}  // namespace
+
+OCUTRAX_API int16_t ocutrax_align_clocks(uint16_t exchanges, ocutrax_clock_estimate* result) {
+    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] {
+        if (!valid_exchange_count(exchanges)) {
+            return int16_t{OCUTRAX_BAD_ARGUMENT};
+        }
+        return tr::align_clocks(exchanges, result);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_read_clock_estimate(ocutrax_clock_estimate* estimate) {
+    return guarded<int16_t>(OCUTRAX_NO_RESULT, [&] {
+        if (estimate == nullptr) {
+            return int16_t{OCUTRAX_TEXT_TOO_LONG};
+        }
+        return tr::read_clock_estimate(estimate);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_tracker_time_of(double display_msec, double* tracker_msec) {
+    return guarded<int16_t>(OCUTRAX_NO_RESULT, [&] {
+        if (tracker_msec == nullptr) {
+            return int16_t{OCUTRAX_TEXT_TOO_LONG};
+        }
+        if (!std::isfinite(display_msec)) {
+            return int16_t{OCUTRAX_BAD_ARGUMENT};
+        }
+        return tr::tracker_time_of(display_msec, tracker_msec);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_display_time_of(double tracker_msec, double* display_msec) {
+    return guarded<int16_t>(OCUTRAX_NO_RESULT, [&] {
+        if (display_msec == nullptr) {
+            return int16_t{OCUTRAX_TEXT_TOO_LONG};
+        }
+        if (!std::isfinite(tracker_msec)) {
+            return int16_t{OCUTRAX_BAD_ARGUMENT};
+        }
+        return tr::display_time_of(tracker_msec, display_msec);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_tracker_time_now(double* tracker_msec) {
+    return guarded<int16_t>(OCUTRAX_NO_RESULT, [&] {
+        if (tracker_msec == nullptr) {
+            return int16_t{OCUTRAX_TEXT_TOO_LONG};
+        }
+        return tr::tracker_time_now(tracker_msec);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_start_clock_alignment(uint32_t interval_msec, uint16_t exchanges) {
+    // A thread that cannot be started is a state the call cannot work in.
+    return guarded<int16_t>(OCUTRAX_BAD_ARGUMENT, [&] {
+        if (interval_msec < shortest_alignment_interval_ms ||
+            interval_msec > longest_alignment_interval_ms || !valid_exchange_count(exchanges)) {
+            return int16_t{OCUTRAX_BAD_ARGUMENT};
+        }
+        return tr::start_background_alignment(interval_msec, exchanges);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_stop_clock_alignment(void) {
+    return guarded<int16_t>(0, [] { return tr::stop_background_alignment(); });
 }
 
 }  // extern "C"

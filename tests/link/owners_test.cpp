@@ -82,6 +82,34 @@ TEST(LinkOwners, PacketsOfTheTypeReachTheOwnerOnlyFromTheConnectedTracker) {
     s.connection_state.store(0);
 }
 
+// A reply watcher sees the replies of its subtype after the link has handled them, from anyone.
+std::vector<uint32_t> time_values_seen;  // the link's time value when the watcher ran
+
+void watch_time(std::span<const uint8_t, 580> /*packet*/) {
+    time_values_seen.push_back(link_state().time_value.load());
+}
+
+TEST(LinkOwners, AReplyWatcherSeesItsSubtypeAfterTheLink) {
+    ASSERT_TRUE(watch_replies(40, watch_time));
+    EXPECT_FALSE(watch_replies(40, watch_time));  // one watcher per subtype
+    EXPECT_FALSE(watch_replies(41, nullptr));
+    LinkState& s = link_state();
+    s.time_number.store(9);
+    std::array<uint8_t, 580> reply{};
+    reply[0] = 3;
+    reply[7] = 9;    // number 9, the outstanding time request
+    reply[11] = 42;  // time 42
+    reply[21] = 40;  // subtype 40
+    const uint8_t anyone[4] = {198, 18, 0, 9};
+    {
+        OCUTRAX_LINK_GUARD();
+        dispatch_packet(make_node_address(anyone, 589), reply);
+        reply[21] = 22;  // a command's reply: not watched
+        dispatch_packet(make_node_address(anyone, 589), reply);
+    }
+    EXPECT_EQ(time_values_seen, std::vector<uint32_t>{42});
+}
+
 class LinkOwnerSteps : public ocutrax_test::SimulatorLink {
   protected:
     LinkOwnerSteps() {

@@ -190,7 +190,7 @@ TEST_F(Calibration, ResultsAreGradedByWhatTheTrackerMeasured) {
         const char* grade;
         std::uint16_t code;
     };
-    for (const Case c : {Case{"0 0", 0.0, "GOOD", 0}, Case{"0.7 0", 0.7, "FAIR", 0},
+    for (const Case c : {Case{"0 0", 0.0, "GOOD", 0}, Case{"0.6 0", 0.6, "FAIR", 0},
                          Case{"-1.6 1.2", 2.0, "POOR", 2}}) {
         ok(std::string("gaze_offset = ") + c.offset);
         const Reply r = run("start_validation");
