@@ -55,7 +55,7 @@ Image make_image() {
                                      static_cast<size_t>(width)),
             false);
     }
-    sim::PaletteSpec palette;
+    sim::CameraPalette palette;
     palette.id = 1;
     palette.pupil_threshold = 55;
     palette.cr_threshold = 235;

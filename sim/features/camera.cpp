@@ -43,8 +43,8 @@ std::array<std::uint8_t, 4> extra(int index, const std::array<std::uint8_t, 3>& 
 }
 
 // The colour set for a picture of these pixel classes, with the thresholds it was made with.
-PaletteSpec palette_for(int type, bool false_colour, const CameraState& s) {
-    PaletteSpec p;
+CameraPalette palette_for(int type, bool false_colour, const CameraState& s) {
+    CameraPalette p;
     p.camera_index = s.camera_index;
     p.pupil_threshold = s.pupil_threshold;
     p.cr_threshold = s.cr_threshold;
@@ -410,7 +410,7 @@ void Camera::make_image(int type, int width, int height) {
     header.line_length = length_field;
     header.width = image.width;
     header.lines = image.lines;
-    const PaletteSpec palette = palette_for(type, state_.false_colour, state_);
+    const CameraPalette palette = palette_for(type, state_.false_colour, state_);
     header.palette = build_palette_block(palette);
     image.palette = header.palette;
     show_on_screen(picture, palette_colours(palette));

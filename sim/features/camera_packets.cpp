@@ -35,31 +35,31 @@ std::vector<std::uint8_t> run_length_coded(std::span<const std::uint8_t> line) {
 
 }  // namespace
 
-std::array<std::uint8_t, palette_block_size> build_palette_block(const PaletteSpec& spec) {
+std::array<std::uint8_t, palette_block_size> build_palette_block(const CameraPalette& palette) {
     ByteWriter out(palette_block_size);
-    out.u8(0, spec.id);
-    out.u8(2, spec.camera_index);
-    out.u8(3, spec.pupil_threshold);
+    out.u8(0, palette.id);
+    out.u8(2, palette.camera_index);
+    out.u8(3, palette.pupil_threshold);
     std::uint16_t flags = palette_flag::cr_valid;
-    out.u8(8, spec.cr_threshold);
+    out.u8(8, palette.cr_threshold);
     for (std::size_t i = 0; i < 4; ++i) {
-        out.u8(18 + i, spec.grey_ramp[i]);
+        out.u8(18 + i, palette.grey_ramp[i]);
     }
-    const std::size_t extras = std::min<std::size_t>(spec.extra_colours.size(), 6);
+    const std::size_t extras = std::min<std::size_t>(palette.extra_colours.size(), 6);
     out.u16(22, static_cast<std::uint16_t>(extras));
     for (std::size_t k = 0; k < extras; ++k) {
         for (std::size_t c = 0; c < 4; ++c) {
-            out.u8(24 + 4 * k + c, spec.extra_colours[k][c]);
+            out.u8(24 + 4 * k + c, palette.extra_colours[k][c]);
         }
     }
     const std::uint16_t gradient_flags[2] = {palette_flag::gradient_1, palette_flag::gradient_2};
     for (std::size_t g = 0; g < 2; ++g) {
-        if (!spec.gradients[g]) {
+        if (!palette.gradients[g]) {
             continue;
         }
         flags |= gradient_flags[g];
         for (std::size_t i = 0; i < 8; ++i) {
-            out.u8(32 + 8 * g + i, (*spec.gradients[g])[i]);
+            out.u8(32 + 8 * g + i, (*palette.gradients[g])[i]);
         }
     }
     out.u16(4, flags);
@@ -68,19 +68,19 @@ std::array<std::uint8_t, palette_block_size> build_palette_block(const PaletteSp
     return block;
 }
 
-std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const PaletteSpec& spec) {
+std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const CameraPalette& palette) {
     std::array<std::array<std::uint8_t, 3>, 256> out{};
-    const int first = spec.grey_ramp[0];
-    const int last = spec.grey_ramp[2];
+    const int first = palette.grey_ramp[0];
+    const int last = palette.grey_ramp[2];
     for (int i = first; i <= last; ++i) {
-        const int grey = last == first
-                             ? spec.grey_ramp[1]
-                             : spec.grey_ramp[1] + (spec.grey_ramp[3] - spec.grey_ramp[1]) *
+        const int grey =
+            last == first ? palette.grey_ramp[1]
+                          : palette.grey_ramp[1] + (palette.grey_ramp[3] - palette.grey_ramp[1]) *
                                                        (i - first) / (last - first);
         const auto g = static_cast<std::uint8_t>(grey);
         out[static_cast<std::size_t>(i)] = {g, g, g};
     }
-    for (const auto& gradient : spec.gradients) {
+    for (const auto& gradient : palette.gradients) {
         if (!gradient) {
             continue;
         }
@@ -95,7 +95,7 @@ std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const PaletteSpec& 
             out[static_cast<std::size_t>(g[0] + j)] = c;
         }
     }
-    for (const auto& e : spec.extra_colours) {
+    for (const auto& e : palette.extra_colours) {
         out[e[0]] = {e[1], e[2], e[3]};
     }
     return out;

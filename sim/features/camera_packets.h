@@ -22,7 +22,7 @@ inline constexpr std::uint16_t gradient_1 = 0x0002;
 inline constexpr std::uint16_t gradient_2 = 0x0004;
 }  // namespace palette_flag
 
-struct PaletteSpec {
+struct CameraPalette {
     std::uint8_t id = 0;
     std::uint8_t camera_index = 1;  // 1 left eye, 2 head, 3 right eye
     std::uint8_t pupil_threshold = 0;
@@ -34,11 +34,11 @@ struct PaletteSpec {
     // Start index, red, green, blue, end index, rise of red, green, blue.
     std::optional<std::array<std::uint8_t, 8>> gradients[2];
 };
-std::array<std::uint8_t, palette_block_size> build_palette_block(const PaletteSpec& spec);
-// The colours the spec gives each pixel value, red, green and blue, as the tracker's own screen
+std::array<std::uint8_t, palette_block_size> build_palette_block(const CameraPalette& palette);
+// The colours the palette gives each pixel value, red, green and blue, as the tracker's own screen
 // shows them: the ramp, then the gradients, then the extra colours (values it leaves out are
 // black).
-std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const PaletteSpec& spec);
+std::array<std::array<std::uint8_t, 3>, 256> palette_colours(const CameraPalette& palette);
 
 // Appends one line: its mode byte (0 raw, 1 coded) and its bytes. A line is coded unless
 // raw_only, or unless coding would make it longer than it is raw.
