@@ -63,27 +63,41 @@ std::string recording_setting(std::string_view command, const std::string& value
     return {};
 }
 
-std::string data_fault(const std::string& text, CommandLine& out) {
-    // KIND:PERCENT[:SEED]
-    Options& o = out.options;
+// A fault of the form KIND:PERCENT[:SEED]; kinds names the kinds it takes, for the error.
+template <typename Kind>
+std::string fault_option(const std::string& text, bool (*kind_of)(std::string_view, Kind*),
+                         const char* kinds, Kind* kind, unsigned* percent_out,
+                         std::uint32_t* seed_out) {
     const std::size_t colon = text.find(':');
     const std::size_t second = colon == std::string::npos ? colon : text.find(':', colon + 1);
     unsigned long percent = 0;
     unsigned long seed = 1;
-    if (colon == std::string::npos || !data_fault_kind(text.substr(0, colon), &o.data_fault) ||
-        o.data_fault == DataFault::none ||
+    if (colon == std::string::npos || !kind_of(text.substr(0, colon), kind) ||
+        *kind == Kind::none ||
         !unsigned_number(text.substr(colon + 1, second == std::string::npos ? std::string::npos
                                                                             : second - colon - 1),
                          100, &percent) ||
         (second != std::string::npos &&
          !unsigned_number(text.substr(second + 1), 0xFFFFFFFFul, &seed))) {
-        return "needs drop, duplicate or reorder, a colon and a percentage (0 to 100), "
-               "optionally a colon and a seed, not \"" +
+        return std::string("needs ") + kinds +
+               ", a colon and a percentage (0 to 100), optionally a colon and a seed, not \"" +
                text + "\"";
     }
-    o.data_fault_percent = static_cast<unsigned>(percent);
-    o.data_fault_seed = static_cast<std::uint32_t>(seed);
+    *percent_out = static_cast<unsigned>(percent);
+    *seed_out = static_cast<std::uint32_t>(seed);
     return {};
+}
+
+std::string data_fault(const std::string& text, CommandLine& out) {
+    Options& o = out.options;
+    return fault_option(text, data_fault_kind, "drop, duplicate or reorder", &o.data_fault,
+                        &o.data_fault_percent, &o.data_fault_seed);
+}
+
+std::string file_fault(const std::string& text, CommandLine& out) {
+    Options& o = out.options;
+    return fault_option(text, file_fault_kind, "drop or duplicate", &o.file_fault,
+                        &o.file_fault_percent, &o.file_fault_seed);
 }
 
 constexpr OptionSpec options[] = {
@@ -170,6 +184,10 @@ constexpr OptionSpec options[] = {
      "drop, duplicate or reorder PERCENT % of the data packets, chosen by a generator of SEED "
      "(1), so runs repeat",
      data_fault},
+    {"--file-fault", "", "KIND:PERCENT[:SEED]", "off",
+     "drop or duplicate PERCENT % of the file-transfer packets (name blocks and file blocks), "
+     "chosen by a generator of SEED (1), so runs repeat",
+     file_fault},
     {"--log", "", "FILE", "off",
      "write a readable line for every packet received and sent; - writes to standard error",
      [](const std::string& v, CommandLine& c) {

@@ -128,18 +128,36 @@ std::string input(Simulator& sim, const Words& w) {
     return "input " + w[0];
 }
 
-std::string data_fault(Simulator& sim, const Words& w) {
-    DataFault fault = DataFault::none;
+// A fault set from the console as KIND PERCENT [SEED], or KIND off: set(kind, percent, seed),
+// then what was done, or how the command is written.
+template <typename Kind, typename Set>
+std::string fault_command(const Words& w, bool (*kind_of)(std::string_view, Kind*),
+                          const std::string& name, const std::string& usage, Set set) {
+    Kind fault = Kind::none;
     unsigned long percent = 0;
     unsigned long seed = 1;
-    const bool off = w.size() == 1 && data_fault_kind(w[0], &fault) && fault == DataFault::none;
-    if (!off && (w.size() < 2 || !data_fault_kind(w[0], &fault) || fault == DataFault::none ||
+    const bool off = w.size() == 1 && kind_of(w[0], &fault) && fault == Kind::none;
+    if (!off && (w.size() < 2 || !kind_of(w[0], &fault) || fault == Kind::none ||
                  !unsigned_number(w[1], 100, &percent) ||
                  (w.size() == 3 && !unsigned_number(w[2], 0xFFFFFFFFul, &seed)))) {
-        return "data-fault drop|duplicate|reorder PERCENT [SEED], or data-fault off";
+        return usage;
     }
-    sim.set_data_fault(fault, static_cast<unsigned>(percent), static_cast<std::uint32_t>(seed));
-    return off ? "data fault off" : "data fault " + lower(w[0]) + " " + w[1] + " %";
+    set(fault, static_cast<unsigned>(percent), static_cast<std::uint32_t>(seed));
+    return off ? name + " off" : name + " " + lower(w[0]) + " " + w[1] + " %";
+}
+
+std::string data_fault(Simulator& sim, const Words& w) {
+    return fault_command(
+        w, data_fault_kind, "data fault",
+        "data-fault drop|duplicate|reorder PERCENT [SEED], or data-fault off",
+        [&](DataFault f, unsigned p, std::uint32_t s) { sim.set_data_fault(f, p, s); });
+}
+
+std::string file_fault(Simulator& sim, const Words& w) {
+    return fault_command(
+        w, file_fault_kind, "file fault",
+        "file-fault drop|duplicate PERCENT [SEED], or file-fault off",
+        [&](FileFault f, unsigned p, std::uint32_t s) { sim.set_file_fault(f, p, s); });
 }
 
 std::string eye_profile(Simulator& sim, const Words& w) {
@@ -202,6 +220,8 @@ constexpr ConsoleCommand commands[] = {
      }},
     {"data-fault", "drop|duplicate|reorder PERCENT [SEED] | off",
      "the data packet fault of --data-fault; off ends it", 1, 3, data_fault},
+    {"file-fault", "drop|duplicate PERCENT [SEED] | off",
+     "the file packet fault of --file-fault; off ends it", 1, 3, file_fault},
     {"eye-profile", "scene|reading|search|fixation",
      "the simulated subject's task (--eye-profile) from the next recording on", 1, 1, eye_profile},
     {"sent", "",

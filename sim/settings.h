@@ -29,6 +29,8 @@ void apply_recording_setting(const Command& command, RecordingSettings* settings
 bool unsigned_number(const std::string& text, unsigned long max, unsigned long* out);
 // A data fault by name: drop, duplicate, reorder, or off (none); false for another word.
 bool data_fault_kind(std::string_view name, DataFault* fault);
+// A file fault by name: drop, duplicate, or off (none); false for another word.
+bool file_fault_kind(std::string_view name, FileFault* fault);
 
 // The names of sample groups and event classes, comma-separated ("NONE" for none), as the
 // commands link_sample_data and link_event_filter take them.

@@ -81,6 +81,10 @@ RecordingSettings Simulator::recording_settings() const {
 void Simulator::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
     engine_->act([&](Tracker& t) { t.stream.set_fault(fault, percent, seed); });
 }
+void Simulator::set_file_fault(FileFault fault, unsigned percent, std::uint32_t seed) {
+    engine_->act_on<Files>([&](Files& f) { f.set_fault(fault, percent, seed); });
+}
+
 void Simulator::set_input(std::uint16_t value) {
     engine_->act_on<Keys>([&](Keys& k) { k.set_input(value); });
 }

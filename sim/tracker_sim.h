@@ -108,6 +108,10 @@ struct RecordingSettings {
 // after the next one.
 enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
 
+// A fault on file-transfer packets only (the name block and the file blocks): a share of them
+// is lost, or sent twice.
+enum class FileFault : std::uint8_t { none, drop, duplicate };
+
 struct Options {
     std::string address = "127.0.0.2";  // where it listens and answers from
     std::uint16_t port = 589;
@@ -132,6 +136,9 @@ struct Options {
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
     std::uint32_t data_fault_seed = 1;
+    FileFault file_fault = FileFault::none;
+    unsigned file_fault_percent = 0;  // share of file-transfer packets the fault takes
+    std::uint32_t file_fault_seed = 1;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
 };
 
@@ -278,6 +285,9 @@ class Simulator {
     // The data packet fault: percent (0 to 100) of data packets are dropped, duplicated or
     // reordered, chosen by a generator of the given seed, so a run repeats.
     void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed = 1);
+    // The file packet fault: percent (0 to 100) of the name blocks and file blocks are lost or
+    // sent twice, chosen by a generator of the given seed, so a run repeats.
+    void set_file_fault(FileFault fault, unsigned percent, std::uint32_t seed = 1);
     // The tracker's input port; a change during a recording is an input event.
     void set_input(std::uint16_t value);
     // The task profile of the simulated eyes from the next recording on (as eye_profile does,

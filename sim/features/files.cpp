@@ -40,6 +40,27 @@ std::unique_ptr<Feature> make_files(Tracker& tracker) {
     return std::make_unique<Files>(tracker);
 }
 
+Files::Files(Tracker& tracker) : tracker_(tracker) {
+    const Options& o = tracker.options;
+    set_fault(o.file_fault, o.file_fault_percent, o.file_fault_seed);
+}
+
+void Files::set_fault(FileFault fault, unsigned percent, std::uint32_t seed) {
+    fault_ = fault;
+    fault_percent_ = std::min(percent, 100u);
+    fault_random_.seed(seed);
+}
+
+int Files::copies_to_send(const std::vector<std::uint8_t>& packet) {
+    if (fault_ == FileFault::none || fault_percent_ == 0 ||
+        fault_random_() % 100 >= fault_percent_) {
+        return 1;
+    }
+    const bool lost = fault_ == FileFault::drop;
+    tracker_.log("file fault: " + describe_packet(packet) + (lost ? " -- lost" : " -- sent twice"));
+    return lost ? 0 : 2;
+}
+
 void Files::routes(Routes& routes) {
     const CommandResult recording{command_wrong_mode, "stop recording first"};
     routes.command({"open_data_file", "'NAME'",
@@ -102,7 +123,9 @@ std::string_view Files::manual() const {
   in pixels, amplitudes in degrees, peak velocities in deg/s). A file grows with what it
   records, about 50 bytes a sample.
   The transfer's name block gives the path C:\DATA\NAME. A block request outside a transfer
-  is answered with length -1, one past the end of the file with -2.
+  is answered with length -1, one past the end of the file with -2. The file fault
+  (--file-fault, the console's file-fault) loses or sends twice a share of the name blocks
+  and file blocks, chosen by a generator of its seed.
 )";
 }
 
@@ -147,8 +170,11 @@ CommandResult Files::start_transfer(const std::string& asked) {
     // The name block, right after the reply, opens the transfer with the file's size and its
     // path on the tracker.
     CommandResult result;
-    result.then_send.push_back(
-        build_name_block(static_cast<std::uint32_t>(transfer_->bytes.size()), "C:\\DATA\\" + name));
+    const std::vector<std::uint8_t> name_block =
+        build_name_block(static_cast<std::uint32_t>(transfer_->bytes.size()), "C:\\DATA\\" + name);
+    for (int copies = copies_to_send(name_block); copies > 0; --copies) {
+        result.then_send.push_back(name_block);
+    }
     return result;
 }
 
@@ -170,7 +196,9 @@ void Files::block_request(const RequestIn& request, const sockaddr_in& from) {
             offset, static_cast<std::int16_t>(count),
             std::span<const std::uint8_t>(transfer_->bytes.data() + offset, count));
     }
-    tracker_.outbox.send(from, std::move(block), Numbering::own, Timing::as_reply);
+    for (int copies = copies_to_send(block); copies > 0; --copies) {
+        tracker_.outbox.send(from, block, Numbering::own, Timing::as_reply);
+    }
 }
 
 }  // namespace ocutrax_sim

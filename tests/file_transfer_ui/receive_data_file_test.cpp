@@ -252,4 +252,45 @@ TEST_F(Receive, NothingHappensWithoutAConnectionOrInTheBreakState) {
     EXPECT_TRUE(pl::headless::shown_dialogs().empty());
 }
 
+// Copies over a lossy link: each lost block is asked for again after a second, a doubled one is
+// taken once, and the copy comes out whole. Only file packets suffer, with a fixed seed.
+struct Fault {
+    ocutrax_sim::FileFault kind;
+    unsigned percent;
+};
+
+class ReceiveUnderFaults : public Receive, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(ReceiveUnderFaults, CopiesAreByteForByte) {
+    const std::vector<uint8_t> file = pattern(12000);  // 24 blocks
+    sim->store_file("BIG.TRK", file);
+    sim->set_file_fault(GetParam().kind, GetParam().percent, 7);
+    const std::string copy = in_dir("copy.trk");
+    int32_t r = 0;
+    // A name block lost means the copy could not start; the experimenter tries again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        pl::clear_notices();
+        r = receive_data_file("BIG.TRK", copy.c_str(), 0);
+        if (r != OCUTRAX_TRANSFER_TIMEOUT ||
+            notice_texts() != std::vector<std::string>{"Cannot transfer BIG.TRK"}) {
+            break;
+        }
+    }
+    EXPECT_EQ(r, 12000);
+    EXPECT_EQ(read_bytes(copy), file);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"copy.trk"});
+}
+
+INSTANTIATE_TEST_SUITE_P(LossAndDuplication, ReceiveUnderFaults,
+                         ::testing::Values(Fault{ocutrax_sim::FileFault::drop, 1},
+                                           Fault{ocutrax_sim::FileFault::drop, 5},
+                                           Fault{ocutrax_sim::FileFault::drop, 20},
+                                           Fault{ocutrax_sim::FileFault::duplicate, 20}),
+                         [](const auto& fault) {
+                             return std::string(fault.param.kind == ocutrax_sim::FileFault::drop
+                                                    ? "Loss"
+                                                    : "Duplication") +
+                                    std::to_string(fault.param.percent) + "Percent";
+                         });
+
 }  // namespace

@@ -109,5 +109,43 @@ TEST_F(FileTransfer, StartIsRefusedWithoutSuchAFile) {
     EXPECT_FALSE(display.expect(7, -1, 100ms));
 }
 
+TEST_F(FileTransfer, TheFileFaultLosesOrDoublesFilePacketsOnly) {
+    // Everything lost: the name block and the blocks, not the command's reply.
+    ocutrax_sim::Options options = fast();
+    options.file_fault = ocutrax_sim::FileFault::drop;
+    options.file_fault_percent = 100;
+    start_connected(options);
+    sim->store_file("f.trk", Bytes(600, 7));
+    ok("start_file_transfer f.trk");
+    EXPECT_FALSE(display.expect(7, -1, 100ms));
+
+    // Everything twice; then about half of them twice, the same ones for the same seed.
+    sim->set_file_fault(ocutrax_sim::FileFault::duplicate, 100);
+    ok("start_file_transfer f.trk");
+    EXPECT_TRUE(display.expect(7));
+    EXPECT_TRUE(display.expect(7));
+    EXPECT_EQ(block(512).first, 88);
+    const auto copy = display.expect(7);  // the answer's copy
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(be32(copy->bytes, 20), 512u);
+    const auto doubled = [&](std::uint32_t seed) {
+        sim->set_file_fault(ocutrax_sim::FileFault::duplicate, 50, seed);
+        std::vector<bool> twice;
+        for (int i = 0; i < 40; ++i) {
+            block(0);
+            twice.push_back(display.expect(7, -1, 50ms).has_value());
+        }
+        return twice;
+    };
+    const std::vector<bool> first = doubled(5);
+    const auto count = std::count(first.begin(), first.end(), true);
+    EXPECT_GT(count, 8);
+    EXPECT_LT(count, 32);
+    EXPECT_EQ(doubled(5), first);
+    sim->set_file_fault(ocutrax_sim::FileFault::none, 0);
+    EXPECT_EQ(block(0).first, 512);
+    EXPECT_FALSE(display.expect(7, -1, 50ms));
+}
+
 }  // namespace
 }  // namespace sim_test

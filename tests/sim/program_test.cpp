@@ -60,10 +60,11 @@ TEST(CommandLine, ReadsEveryOption) {
 }
 
 TEST(CommandLine, ReadsTheRecordingOptions) {
-    const auto c = parse_command_line(
-        {"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77", "--eye-profile", "Reading",
-         "--link-sample-data", "gaze,extra", "--link-event-filter", "blink,button",
-         "--button-schedule", "250:3", "--data-fault", "reorder:12:9"});
+    const auto c =
+        parse_command_line({"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77",
+                            "--eye-profile", "Reading", "--link-sample-data", "gaze,extra",
+                            "--link-event-filter", "blink,button", "--button-schedule", "250:3",
+                            "--data-fault", "reorder:12:9", "--file-fault", "duplicate:30"});
     ASSERT_EQ(c.error, "");
     const ocutrax_sim::RecordingSettings& r = c.options.recording;
     EXPECT_EQ(r.sample_rate, 2000u);
@@ -78,6 +79,9 @@ TEST(CommandLine, ReadsTheRecordingOptions) {
     EXPECT_EQ(c.options.data_fault, ocutrax_sim::DataFault::reorder);
     EXPECT_EQ(c.options.data_fault_percent, 12u);
     EXPECT_EQ(c.options.data_fault_seed, 9u);
+    EXPECT_EQ(c.options.file_fault, ocutrax_sim::FileFault::duplicate);
+    EXPECT_EQ(c.options.file_fault_percent, 30u);
+    EXPECT_EQ(c.options.file_fault_seed, 1u);
 }
 
 TEST(CommandLine, RefusesBadArgumentsWithAReason) {
@@ -100,7 +104,9 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--button-schedule", "100:0"},
                                                        {"--data-fault", "drop"},
                                                        {"--data-fault", "shuffle:5"},
-                                                       {"--data-fault", "drop:101"}};
+                                                       {"--data-fault", "drop:101"},
+                                                       {"--file-fault", "reorder:5"},
+                                                       {"--file-fault", "off:5"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -133,6 +139,8 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--link-event-filter",
                              "--button-schedule",
                              "--data-fault",
+                             "--file-fault",
+                             "file-fault",
                              "--clock-start-ms",
                              "sample_rate",
                              "binocular_enabled",
@@ -197,6 +205,11 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault drop 30 4"), "data fault drop 30 %");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault off"), "data fault off");
     EXPECT_NE(ocutrax_sim::console_line(sim, "data-fault drop").find("data-fault drop|"),
+              std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "file-fault duplicate 20"),
+              "file fault duplicate 20 %");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "file-fault off"), "file fault off");
+    EXPECT_NE(ocutrax_sim::console_line(sim, "file-fault reorder 5").find("file-fault drop|"),
               std::string::npos);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile SEARCH"),
               "eye profile search from the next recording");
