@@ -8,6 +8,7 @@
 #include "platform/constants.h"
 #include "platform/dialogs.h"
 #include "platform/windows.h"
+#include "timing/clock.h"
 
 namespace ocutrax::file_transfer_ui {
 
@@ -16,6 +17,13 @@ namespace {
 constexpr char dialog_title[] = "File Transfer";
 constexpr size_t progress_text_size = 152;  // 151 characters and the NUL
 constexpr int pumps_per_update = 3;
+// Drawing the dialog costs far more than a block does, so the bar is not drawn again at every
+// block: it is once it has moved by a tenth of its range, or by a 250th (about a pixel of it)
+// when 20 ms have passed since it was last drawn, and at its end. A person sees it move
+// smoothly all the same.
+constexpr int64_t bar_big_steps = 10;
+constexpr int64_t bar_steps = 250;
+constexpr uint32_t bar_redraw_ms = 20;
 
 // Used on the thread that runs the transfer, which also owns the dialog.
 struct Progress {
@@ -23,6 +31,9 @@ struct Progress {
     bool cancelled = false;
     int shift = 0;
     int32_t size = 0;
+    int32_t range = 0;
+    int32_t shown = 0;  // the bar's position as last drawn
+    uint32_t shown_ms = 0;
 };
 
 Progress& progress() {
@@ -83,6 +94,9 @@ void show_progress(const std::string& tracker_name, const std::string& file_titl
     spec.title = dialog_title;
     spec.text = progress_text(tracker_name, file_title, size);
     spec.range = size >> p.shift;
+    p.range = spec.range;
+    p.shown = 0;
+    p.shown_ms = timing::milliseconds();
     spec.notify = progress_procedure;
     p.dialog = platform::create_progress_dialog(spec);
     if (p.dialog != platform::no_window) {
@@ -93,8 +107,18 @@ void show_progress(const std::string& tracker_name, const std::string& file_titl
 
 void update_progress(uint32_t received) {
     Progress& p = progress();
+    const int32_t position = static_cast<int32_t>(received >> p.shift);
+    const int64_t moved = int64_t{position} - p.shown;
+    const uint32_t now = timing::milliseconds();
+    const bool redraw = position != p.shown &&
+                        (moved * bar_big_steps >= p.range || position >= p.range ||
+                         (moved * bar_steps >= p.range && now - p.shown_ms >= bar_redraw_ms));
     if (p.dialog != platform::no_window) {
-        platform::set_progress_position(p.dialog, static_cast<int32_t>(received >> p.shift));
+        if (redraw) {
+            p.shown = position;
+            p.shown_ms = now;
+            platform::set_progress_position(p.dialog, position);
+        }
         for (int i = 0; i < pumps_per_update && p.dialog != platform::no_window; ++i) {
             input::pump_messages(p.dialog);
         }

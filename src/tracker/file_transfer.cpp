@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -28,12 +29,13 @@ constexpr size_t off_data = 28;
 constexpr char start_command[] = "start_file_transfer ";
 constexpr char abort_command[] = "abort_file_transfer";
 
-// The transfer, under the link lock: the receive thread fills the block, the application's
-// calls take it and reset it.
+// The transfer: the receive thread fills the block, the application's calls take it and reset
+// it, each under the link lock. The scalars are atomics as well, so that a wait can poll for a
+// block without the lock, which the receive thread needs to deliver it.
 struct Transfer {
-    bool active = false;
-    int16_t block_length = 0;  // 0: no block since the last request
-    uint32_t block_offset = 0;
+    std::atomic<bool> active{false};
+    std::atomic<int16_t> block_length{0};  // 0: no block since the last request
+    std::atomic<uint32_t> block_offset{0};
     std::array<uint8_t, file_block_buffer_size> block{};
 };
 
@@ -45,15 +47,14 @@ Transfer& transfer() {
 void receive_file_block(std::span<const uint8_t, 580> packet) {
     OCUTRAX_ASSERT_LINK_LOCK_HELD();
     Transfer& t = transfer();
-    if (!t.active) {
+    if (!t.active.load()) {
         return;
     }
     wire::Reader r(packet);
     const int16_t length = r.s16(off_length);
-    t.block_length = length;
-    t.block_offset = r.u32(off_offset);
+    t.block_offset.store(r.u32(off_offset));
     if (length < 0) {
-        t.active = false;  // the tracker ended the transfer; nothing goes back
+        t.active.store(false);  // the tracker ended the transfer; nothing goes back
     } else if (length <= max_file_block) {
         const std::span<const uint8_t> data = r.bytes(off_data, static_cast<size_t>(length));
         std::copy(data.begin(), data.end(), t.block.begin());
@@ -62,6 +63,8 @@ void receive_file_block(std::span<const uint8_t, 580> packet) {
         r.text(off_data, file_block_buffer_size - 1, reinterpret_cast<char*>(t.block.data()),
                t.block.size());
     }
+    // Published last: a wait that sees it finds the block's bytes in place.
+    t.block_length.store(length);
 }
 
 bool quiet_or_listening() {
@@ -99,7 +102,7 @@ int16_t request_file_read(const char* name) {
     bool was_active = false;
     {
         OCUTRAX_LINK_GUARD();
-        was_active = transfer().active;
+        was_active = transfer().active.load();
     }
     if (was_active) {
         end_file_transfer();
@@ -117,14 +120,14 @@ int16_t request_file_read(const char* name) {
         // Cleared before the command leaves, so that a name block arriving at once is kept.
         OCUTRAX_LINK_GUARD();
         Transfer& t = transfer();
-        t.block_offset = 0;
-        t.block_length = 0;
-        t.active = true;
+        t.block_offset.store(0);
+        t.block_length.store(0);
+        t.active.store(true);
     }
     const int16_t sent = send_command(text.c_str());
     if (sent != 0) {
         OCUTRAX_LINK_GUARD();
-        transfer().active = false;
+        transfer().active.store(false);
     }
     return sent;
 }
@@ -133,14 +136,22 @@ int16_t get_file_block(uint8_t* buffer, size_t capacity, uint32_t* offset) {
     if (link::check_frame(link::Frame{}.dummy(OCUTRAX_NO_RESULT).closed(OCUTRAX_NO_RESULT))) {
         return OCUTRAX_NO_RESULT;
     }
-    OCUTRAX_LINK_GUARD();
     Transfer& t = transfer();
-    const int16_t n = t.block_length;
+    if (t.block_length.load() == 0) {
+        // Nothing to take: answered without the lock, so that polling does not keep the
+        // receive thread from delivering the block.
+        if (offset != nullptr) {
+            *offset = t.block_offset.load();
+        }
+        return OCUTRAX_NO_RESULT;
+    }
+    OCUTRAX_LINK_GUARD();
+    const int16_t n = t.block_length.load();
     int16_t result = n;
     if (n == 0) {
         result = OCUTRAX_NO_RESULT;
     } else if (n > 0) {
-        if (!t.active) {
+        if (!t.active.load()) {
             result = transfer_refused;
         } else if (buffer == nullptr) {
             result = OCUTRAX_TEXT_TOO_LONG;  // the block stays for a call with a buffer
@@ -153,11 +164,11 @@ int16_t get_file_block(uint8_t* buffer, size_t capacity, uint32_t* offset) {
                 std::memcpy(buffer, t.block.data(), text);
                 buffer[text] = 0;
             }
-            t.block_length = 0;
+            t.block_length.store(0);
         }
     }
     if (offset != nullptr) {
-        *offset = t.block_offset;
+        *offset = t.block_offset.load();
     }
     return result;
 }
@@ -165,7 +176,7 @@ int16_t get_file_block(uint8_t* buffer, size_t capacity, uint32_t* offset) {
 int16_t request_file_block(uint32_t offset) {
     {
         OCUTRAX_LINK_GUARD();
-        transfer().block_length = 0;
+        transfer().block_length.store(0);
     }
     if (send_file_block_request(offset) < 0) {
         end_file_transfer();
@@ -178,10 +189,10 @@ int16_t end_file_transfer() {
     {
         OCUTRAX_LINK_GUARD();
         Transfer& t = transfer();
-        if (!t.active) {
+        if (!t.active.load()) {
             return 0;
         }
-        t.active = false;
+        t.active.store(false);
     }
     if (quiet_or_listening()) {
         return 0;

@@ -170,18 +170,22 @@ class ScriptedTracker {
     void block(uint32_t offset, uint32_t& sequence) {
         std::function<void(uint32_t)> hook;
         Answer answer;
-        Bytes file;
+        std::optional<Bytes> packet;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(offset);
             hook = hook_;
             answer = answer_;
-            file = file_;
+            if (!answer) {
+                packet = block_of(file_, offset);
+            }
         }
         if (hook) {
             hook(offset);
         }
-        std::optional<Bytes> packet = answer ? answer(offset) : block_of(file, offset);
+        if (answer) {
+            packet = answer(offset);
+        }
         if (packet) {
             send(std::move(*packet), sequence++);
         }
