@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo_steps.h"
 #include "ocutrax/ocutrax.h"
 
 namespace {
@@ -214,7 +215,7 @@ void show_recording() {
         by_type[OCUTRAX_BUTTON_EVENT]);
 }
 
-int run(const SimulatorChild& simulator) {
+int run(const SimulatorChild& simulator, const std::string& pictures) {
     // The link alone first, to look for trackers before connecting.
     if (open_ocutrax_connection(-1) != 0) {
         std::printf("cannot open the link system\n");
@@ -296,7 +297,9 @@ int run(const SimulatorChild& simulator) {
     }
 
     show_button_press(simulator.console);
+    open_tracker_data_file();
     show_recording();
+    copy_data_file_home(pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
     close_ocutrax_connection();
@@ -312,13 +315,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ocutrax-demo PATH-TO-ocutrax-tracker-sim [PICTURE.png]\n");
         return 2;
     }
-    show_experiment_window(argc > 2 ? argv[2] : "ocutrax-demo-window.png");
+    const std::string picture = argc > 2 ? argv[2] : "ocutrax-demo-window.png";
+    show_experiment_window(picture.c_str());
+    // The stimulus and backdrop pictures go beside the window's.
+    const std::string pictures =
+        picture.find('/') == std::string::npos ? "." : picture.substr(0, picture.rfind('/'));
     const SimulatorChild simulator = start_simulator(argv[1]);
     if (simulator.pid < 0) {
         std::printf("the simulated tracker did not start\n");
         return 1;
     }
-    const int status = run(simulator);
+    const int status = run(simulator, pictures);
     stop_simulator(simulator);
     return status;
 }
