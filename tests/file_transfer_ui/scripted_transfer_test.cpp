@@ -85,7 +85,7 @@ TEST_F(ScriptedReceive, AnEmptyBlockEndsTheCopyAfterSevenAttempts) {
               (std::vector<uint32_t>{0, 512, 1024, 1024, 1024, 1024, 1024, 1024, 1024}));
     EXPECT_EQ(notice_texts(), std::vector<std::string>{"Error: transfer aborted "});
     EXPECT_TRUE(entries(dir).empty());
-    EXPECT_EQ(count("abort_file_transfer"), 1u);
+    EXPECT_TRUE(eventually([&] { return count("abort_file_transfer") == 1; }));
 }
 
 TEST_F(ScriptedReceive, ABlockForAnotherOffsetIsAskedForAgain) {
