@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ocutrax/ocutrax.h"
+#include "support/command_timing.h"
 #include "support/figures.h"
 #include "tracker_sim.h"
 
@@ -29,10 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 using ocutrax_bench::Figures;
 using ocutrax_bench::figures;
-
-double micros_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
+using ocutrax_bench::micros_since;
 
 bool command_round_trips(int rounds, std::vector<double>* out) {
     ocutrax_sim::Simulator sim;
@@ -46,21 +44,9 @@ bool command_round_trips(int rounds, std::vector<double>* out) {
         close_ocutrax_system();
         return false;
     }
-    for (int i = 0; i < rounds + rounds / 10; ++i) {
-        const auto start = Clock::now();
-        const int16_t r = eyecmd_printf("heuristic_filter = %s", (i & 1) != 0 ? "ON" : "OFF");
-        const double us = micros_since(start);
-        if (r != 0) {
-            std::fprintf(stderr, "command failed: %d\n", r);
-            close_ocutrax_system();
-            return false;
-        }
-        if (i >= rounds / 10) {  // the first tenth warms up
-            out->push_back(us);
-        }
-    }
+    const bool ok = ocutrax_bench::time_commands(rounds, out);
     close_ocutrax_system();
-    return true;
+    return ok;
 }
 
 int bound_socket(const char* ip, uint16_t port) {

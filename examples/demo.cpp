@@ -1,7 +1,9 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
 // tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
 // request, exchanges node data with it, reads a button pressed on the tracker, records a few
-// seconds of samples and events, and closes the connection, saying at each step what happens.
+// seconds of samples and events, shows a calibration in the experiment window, sends a stimulus
+// picture as the backdrop of the tracker's operator screen, copies the tracker's data file home,
+// and closes the connection, saying at each step what happens.
 // Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
@@ -215,6 +217,55 @@ void show_recording() {
         by_type[OCUTRAX_BUTTON_EVENT]);
 }
 
+// A stimulus drawn into a bitmap and shown in the experiment window, saved as a PNG file and
+// sent to the tracker as the backdrop of its operator screen; the simulator's operator console
+// then saves what that screen shows beside it, so the two pictures can be compared. (The
+// transfer ends on the break state, which the released experiment window sets, so it runs
+// while the window is adopted.)
+void show_backdrop(int console, const std::string& directory) {
+    ocutrax_window window = platform_create_window("Ocutrax demo", 0, 0, 1024, 768, nullptr);
+    ocutrax_bitmap bitmap = platform_create_bitmap(1024, 768, 32);
+    ocutrax_dc dc = platform_bitmap_dc(bitmap);
+    if (window == nullptr || dc == nullptr || init_expt_graphics(window, nullptr) != 0) {
+        std::printf("cannot make the stimulus\n");
+        platform_delete_bitmap_dc(dc);
+        platform_delete_bitmap(bitmap);
+        platform_destroy_window(window);
+        return;
+    }
+    // Colour values: red in the low byte.
+    platform_fill_rect(dc, 0, 0, 1024, 768, 0x00806040);     // a blue-grey background
+    platform_fill_rect(dc, 120, 120, 360, 360, 0x000000FF);  // red
+    platform_fill_rect(dc, 664, 120, 904, 360, 0x0000FF00);  // green
+    platform_fill_rect(dc, 120, 408, 360, 648, 0x00FF0000);  // blue
+    platform_fill_rect(dc, 664, 408, 904, 648, 0x0000FFFF);  // yellow
+    platform_fill_rect(dc, 502, 354, 522, 414, 0x00FFFFFF);  // the fixation cross
+    platform_fill_rect(dc, 482, 374, 542, 394, 0x00FFFFFF);
+    platform_delete_bitmap_dc(dc);
+    platform_draw_bitmap(get_window_dc(), 0, 0, bitmap);
+
+    const std::string stimulus = directory + "/demo-stimulus.png";
+    const std::string backdrop = directory + "/demo-backdrop.png";
+    std::remove(backdrop.c_str());
+    const uint32_t start = current_time();
+    const int32_t result = bitmap_save_and_backdrop(bitmap, 0, 0, 0, 0, stimulus.c_str(), nullptr,
+                                                    0, 0, 0, OCUTRAX_BACKDROP_MEAN);
+    std::printf("stimulus saved to %s and sent as the tracker's backdrop: result %d in %u ms\n",
+                stimulus.c_str(), result, current_time() - start);
+    close_expt_graphics();
+    platform_delete_bitmap(bitmap);
+    platform_destroy_window(window);
+    if (result != 0 || !console_line(console, "backdrop save " + backdrop)) {
+        return;
+    }
+    const uint32_t wait_start = current_time();
+    while (access(backdrop.c_str(), R_OK) != 0 && current_time() - wait_start < 2000) {
+        usleep(10000);
+    }
+    std::printf("the tracker's operator screen shows it as %s: %s\n", backdrop.c_str(),
+                access(backdrop.c_str(), R_OK) == 0 ? "saved" : "not saved");
+}
+
 int run(const SimulatorChild& simulator, const std::string& pictures) {
     // The link alone first, to look for trackers before connecting.
     if (open_ocutrax_connection(-1) != 0) {
@@ -299,6 +350,8 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     show_button_press(simulator.console);
     open_tracker_data_file();
     show_recording();
+    show_calibration(pictures);
+    show_backdrop(simulator.console, pictures);
     copy_data_file_home(pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
@@ -317,7 +370,7 @@ int main(int argc, char** argv) {
     }
     const std::string picture = argc > 2 ? argv[2] : "ocutrax-demo-window.png";
     show_experiment_window(picture.c_str());
-    // The stimulus and backdrop pictures go beside the window's.
+    // The demo's other pictures go beside the window's.
     const std::string pictures =
         picture.find('/') == std::string::npos ? "." : picture.substr(0, picture.rfind('/'));
     const SimulatorChild simulator = start_simulator(argv[1]);

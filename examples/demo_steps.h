@@ -1,9 +1,14 @@
-// The demo's steps that live in files of their own (examples/demo_<topic>.cpp), each called with
-// one line from run() in demo.cpp.
+// The demo's steps that live in files of their own (demo_<topic>.cpp), each called from the
+// demo's run() with the link connected to the simulated tracker.
 #pragma once
 
 #include <string>
 
+// A calibration as the subject sees it: the simulated tracker calibrates five points, each
+// target is drawn in the experiment window where the tracker shows it and its sound played, a
+// picture of the first target is saved in the pictures' directory, and the tracker's graded
+// result is printed.
+void show_calibration(const std::string& pictures);
 // Opens the tracker's data file, so that the recording that follows goes into it.
 void open_tracker_data_file();
 // Closes the tracker's data file and copies it into the directory, showing the copy's progress;

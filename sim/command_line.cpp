@@ -6,6 +6,7 @@
 #include "command_language.h"
 #include "settings.h"
 #include "text_layout.h"
+#include "udp_socket.h"
 
 namespace ocutrax_sim {
 
@@ -60,6 +61,24 @@ std::string recording_setting(std::string_view command, const std::string& value
         return "needs " + expected + ", not \"" + value + "\"";
     }
     apply_recording_setting(*parsed.command, &out.options.recording);
+    return {};
+}
+
+// ADDRESS:PORT, or a port alone (on 127.0.0.1).
+std::string http(const std::string& text, CommandLine& out) {
+    const std::size_t colon = text.rfind(':');
+    const std::string address = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
+    unsigned long port = 0;
+    in_addr parsed{};
+    if (!parse_ipv4(address, &parsed) ||
+        !unsigned_number(colon == std::string::npos ? text : text.substr(colon + 1), 65535,
+                         &port)) {
+        return "needs an IPv4 address, a colon and a port (127.0.0.1:8589), or a port, not \"" +
+               text + "\"";
+    }
+    out.http = true;
+    out.http_address = address;
+    out.http_port = static_cast<std::uint16_t>(port);
     return {};
 }
 
@@ -127,8 +146,17 @@ constexpr OptionSpec options[] = {
     {"--settle-ms", "", "N", "30", "how long a mode change keeps the mode-change flag raised",
      whole<&Options::settle_ms, 60000>},
     {"--auto-accept-ms", "", "N", "0",
-     "accept each target after N ms of simulated fixation; 0 waits for an accept",
+     "accept each target once the simulated gaze has held still on it N ms; 0 waits for an "
+     "accept",
      whole<&Options::auto_accept_ms, 60000>},
+    {"--gaze-offset", "", "DX,DY", "0,0",
+     "simulated headset slip: the measured gaze lies DX DY degrees (-10 to 10) off where the "
+     "eyes look, until a drift correction is applied or a calibration succeeds",
+     [](const std::string& v, CommandLine& c) {
+         return read_gaze_offset(v, &c.options.gaze_offset)
+                    ? std::string()
+                    : "needs two numbers of degrees from -10 to 10, as DX,DY, not \"" + v + "\"";
+     }},
     {"--reply-delay-ms", "", "N", "0",
      "answer commands, read requests, time requests and file blocks N ms late",
      [](const std::string& v, CommandLine& c) { return number<60000>(v, &c.reply_delay_ms); }},
@@ -188,6 +216,21 @@ constexpr OptionSpec options[] = {
      "drop or duplicate PERCENT % of the file-transfer packets (name blocks and file blocks), "
      "chosen by a generator of SEED (1), so runs repeat",
      file_fault},
+    {"--backdrop-png", "", "FILE", "off",
+     "save each backdrop that arrives whole as a PNG picture in FILE",
+     [](const std::string& v, CommandLine& c) {
+         if (v.empty()) {
+             return std::string("needs a file name");
+         }
+         c.options.backdrop.png_path = v;
+         return std::string();
+     }},
+    {"--backdrop-loss-percent", "", "N", "0",
+     "lose each bitmap packet on its way in with a chance of N % (a fixed seed, so runs "
+     "repeat), so that the tracker asks for it again",
+     [](const std::string& v, CommandLine& c) {
+         return number<100>(v, &c.options.backdrop.loss_percent);
+     }},
     {"--log", "", "FILE", "off",
      "write a readable line for every packet received and sent; - writes to standard error",
      [](const std::string& v, CommandLine& c) {
@@ -197,7 +240,24 @@ constexpr OptionSpec options[] = {
          c.log_path = v;
          return std::string();
      }},
+    {"--log-data", "", "", "",
+     "with --log, also one line for each sample and event of every data packet it sends",
+     set<&Options::log_data>},
+    {"--data-dir", "", "DIR", default_data_dir,
+     "where the data files go (made when the first one opens), as they are recorded",
+     [](const std::string& v, CommandLine& c) {
+         if (v.empty()) {
+             return std::string("needs a directory");
+         }
+         c.options.data_dir = v;
+         return std::string();
+     }},
+    {"--http", "", "ADDRESS:PORT", "off",
+     "serve the operator page there (a port alone: on 127.0.0.1; port 0: any free port); on "
+     "another address than 127.0.0.1 it needs the token it prints (see OPERATOR PAGE)",
+     http},
     {"--help", "-h", "", "", "show this manual page", flag<&CommandLine::help>},
+    {"--version", "", "", "", "print the program's version", flag<&CommandLine::version>},
     {"--help-markdown", "", "", "",
      "print the README's tables of options and console commands (Markdown)",
      flag<&CommandLine::help_markdown>},
@@ -222,6 +282,7 @@ std::span<const OptionSpec> option_table() {
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     CommandLine out;
+    out.options.data_dir = default_data_dir;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         const auto spec =
@@ -244,7 +305,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
             return out;
         }
     }
-    if (!out.help && !out.help_markdown) {
+    if (!out.help && !out.help_markdown && !out.version) {
         out.error = check_options(out.options);
     }
     return out;

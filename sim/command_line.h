@@ -12,12 +12,21 @@
 
 namespace ocutrax_sim {
 
+// The program's data directory unless --data-dir names another: a folder of the directory it
+// is started in.
+inline constexpr const char* default_data_dir = "ocutrax-sim-data";
+
 struct CommandLine {
     Options options;
     std::string log_path;  // empty: no log; "-": standard error
     std::uint32_t reply_delay_ms = 0;
+    // --http: serve the operator page there (a port of 0: any free one).
+    bool http = false;
+    std::string http_address = "127.0.0.1";
+    std::uint16_t http_port = 0;
     bool help = false;
     bool help_markdown = false;
+    bool version = false;
     std::string error;  // non-empty: the arguments are wrong, and this says how
 };
 

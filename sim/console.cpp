@@ -91,8 +91,11 @@ std::string key(Simulator& sim, const Words& w) {
     if (!key_code(w[0], &code)) {
         return "unknown key: " + w[0];
     }
-    sim.operator_key(code);
-    return "key " + std::to_string(code) + " pressed";
+    const std::string pressed = "key " + std::to_string(code) + " pressed";
+    if (!sim.operator_key(code)) {
+        return pressed + ": it does nothing in " + std::string(mode_name(sim.mode()));
+    }
+    return pressed;
 }
 
 std::string button(Simulator& sim, const Words& w, bool press) {
@@ -169,6 +172,14 @@ std::string eye_profile(Simulator& sim, const Words& w) {
     return std::string("eye profile ") + eye_profile_name(*profile) + " from the next recording";
 }
 
+std::string gaze_offset(Simulator& sim, const Words& w) {
+    GazeOffset offset;
+    if (!read_gaze_offset(w[0] + " " + w[1], &offset) || !sim.set_gaze_offset(offset)) {
+        return "gaze-offset DX DY, degrees from -10 to 10";
+    }
+    return "the measured gaze lies " + degrees_text(offset) + " deg off where the eyes look";
+}
+
 std::string sent(Simulator& sim, const Words&) {
     // The counts, not the kept lists: those are bounded, and copying them would hold up the
     // tracker's thread.
@@ -178,11 +189,86 @@ std::string sent(Simulator& sim, const Words&) {
 }
 
 std::string status(Simulator& sim, const Words&) {
+    const Mode mode = sim.mode();
     const auto peer = sim.peer();
-    return "mode " + std::to_string(static_cast<int>(sim.mode())) +
-           (sim.mode_changing() ? " (changing)" : "") + ", " +
-           (peer ? "connected to " + *peer : std::string("not connected")) + ", clock " +
-           std::to_string(sim.clock_ms()) + " ms";
+    const DataFileState file = sim.data_file();
+    return std::string(mode_name(mode)) + " (mode " + std::to_string(static_cast<int>(mode)) +
+           (sim.mode_changing() ? ", changing" : "") + "), " +
+           (peer ? "connected to " + *peer : std::string("not connected")) + ", " +
+           (file.open ? "data file " + file.name + " open" : std::string("no data file open")) +
+           ", clock " + std::to_string(sim.clock_ms()) + " ms";
+}
+
+// How many lines a listing shows: the argument (1 to 1000), else 10.
+bool line_count(const Words& w, std::size_t* n) {
+    unsigned long value = 10;
+    if (!w.empty() && (!unsigned_number(w[0], 1000, &value) || value == 0)) {
+        return false;
+    }
+    *n = value;
+    return true;
+}
+
+std::string messages(Simulator& sim, const Words& w) {
+    std::size_t n = 0;
+    if (!line_count(w, &n)) {
+        return "messages [N], N from 1 to 1000";
+    }
+    const std::vector<Message> all = sim.messages();
+    if (all.empty()) {
+        return "no messages received";
+    }
+    const std::size_t from = all.size() > n ? all.size() - n : 0;
+    std::string out = "the last " + std::to_string(all.size() - from) +
+                      " messages received (the tracker's time in ms, the text):";
+    for (std::size_t i = from; i < all.size(); ++i) {
+        out += "\n  " + std::to_string(all[i].time_ms) + "  " + all[i].text;
+    }
+    return out;
+}
+
+std::string file(Simulator& sim, const Words& w) {
+    std::size_t n = 0;
+    if (!line_count(w, &n)) {
+        return "file [N], N from 1 to 1000";
+    }
+    const DataFileState state = sim.data_file();
+    if (state.name.empty()) {
+        return "no data file yet; data files go to " + sim.data_dir();
+    }
+    const std::vector<std::string> lines = sim.data_file_tail(n);
+    std::string out = "data file " + state.name + (state.open ? " (open)" : " (closed)") + " in " +
+                      sim.data_dir() + ", its last " + std::to_string(lines.size()) + " lines:";
+    for (const std::string& line : lines) {
+        out += "\n  " + line;
+    }
+    return out;
+}
+
+std::string help(Simulator&, const Words&) {
+    return "console commands:\n" + console_manual();
+}
+
+std::string backdrop(Simulator& sim, const Words& w) {
+    if (w.empty()) {
+        const BackdropStatus s = sim.backdrop_status();
+        std::string line = s.active ? "a backdrop is arriving" : "no backdrop transfer runs";
+        if (!s.outcome.empty()) {
+            line += "; the last " + s.outcome;
+        }
+        return line + "; " + std::to_string(s.resend_requests) + " resend requests, " +
+               std::to_string(s.lost) + " packets lost";
+    }
+    if (w.size() == 2 && lower(w[0]) == "save") {
+        std::string error;
+        return sim.save_backdrop(w[1], &error) ? "backdrop saved in " + w[1] : error;
+    }
+    unsigned long percent = 0;
+    if (w.size() == 2 && lower(w[0]) == "loss" && unsigned_number(w[1], 100, &percent)) {
+        sim.set_backdrop_loss_percent(static_cast<unsigned>(percent));
+        return "backdrop loss " + w[1] + " %";
+    }
+    return "backdrop, backdrop save FILE, or backdrop loss PERCENT (0 to 100)";
 }
 
 constexpr ConsoleCommand commands[] = {
@@ -196,6 +282,13 @@ constexpr ConsoleCommand commands[] = {
      [](Simulator& sim, const Words&) {
          return std::string(sim.operator_abort() ? "operator abort"
                                                  : "not recording: nothing to abort");
+     }},
+    {"accept", "",
+     "accept the calibration, validation or drift-correction target shown (\"no target is "
+     "shown\" when none is)",
+     0, 0,
+     [](Simulator& sim, const Words&) {
+         return std::string(sim.accept_target() ? "target accepted" : "no target is shown");
      }},
     {"press", "N", "press response button N, 1 to 15; while recording also a button event", 1, 1,
      [](Simulator& sim, const Words& w) { return button(sim, w, true); }},
@@ -224,10 +317,30 @@ constexpr ConsoleCommand commands[] = {
      "the file packet fault of --file-fault; off ends it", 1, 3, file_fault},
     {"eye-profile", "scene|reading|search|fixation",
      "the simulated subject's task (--eye-profile) from the next recording on", 1, 1, eye_profile},
+    {"gaze-offset", "DX DY",
+     "simulated headset slip (--gaze-offset): the measured gaze lies DX DY degrees off, until a "
+     "drift correction is applied or a calibration succeeds",
+     2, 2, gaze_offset},
     {"sent", "",
      "how many data packets, samples and events have gone over the link since it started", 0, 0,
      sent},
-    {"status", "", "mode, connection and the tracker's clock", 0, 0, status},
+    {"status", "", "the mode in words, the connection, the data file and the tracker's clock", 0, 0,
+     status},
+    {"messages", "[N]", "the last N messages received (10), with the tracker's time of each", 0, 1,
+     messages},
+    {"file", "[N]",
+     "the open data file (else the last one): its name, where it is, its last N lines (10)", 0, 1,
+     file},
+    {"backdrop", "[save FILE | loss PERCENT]",
+     "how the last backdrop transfer went; save FILE writes the last backdrop that arrived as a "
+     "PNG picture; loss PERCENT is the bitmap packet loss of --backdrop-loss-percent",
+     0, 2, backdrop},
+    {"help", "", "list these commands", 0, 0, help},
+    {"quit", "", "end the simulator (as SIGINT or SIGTERM do): the data file is closed", 0, 0,
+     [](Simulator& sim, const Words&) {
+         sim.request_quit();
+         return std::string("quitting");
+     }},
 };
 
 std::string usage(const ConsoleCommand& c) {
@@ -257,11 +370,7 @@ std::string console_line(Simulator& sim, const std::string& line) {
         }
         return c.run(sim, arguments);
     }
-    std::string known;
-    for (const ConsoleCommand& c : commands) {
-        known += (known.empty() ? "" : ", ") + usage(c);
-    }
-    return "unknown console command (" + known + ")";
+    return "unknown console command: " + w[0] + " (help lists the commands)";
 }
 
 std::string console_manual() {

@@ -1,11 +1,19 @@
 #include "data_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "command_language.h"
 
 namespace ocutrax_sim {
 
 namespace {
+
+// The longest a line written to the open file waits in its buffer before it goes to disk.
+constexpr std::uint64_t flush_wait_ms = 500;
 
 // A message text goes on one line: line breaks and tabs inside it would split its record.
 std::string one_line(const std::string& text) {
@@ -20,34 +28,120 @@ std::string one_line(const std::string& text) {
 
 }  // namespace
 
-void DataFiles::open(const std::string& name, const std::string& tracker, std::uint32_t time_ms) {
-    if (open_) {
+std::optional<std::string> data_file_name(std::string_view asked) {
+    std::string name = last_component(asked);
+    if (name.empty() || name.size() > 120 || !plain_text(name) || name == "." || name == "..") {
+        return std::nullopt;
+    }
+    return name;
+}
+
+DataFiles::DataFiles(std::string directory) : configured_(std::move(directory)) {}
+
+DataFiles::~DataFiles() {
+    out_.close();
+    if (own_directory_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+}
+
+std::string DataFiles::check() const {
+    std::error_code error;
+    if (!configured_.empty() && std::filesystem::exists(configured_, error) &&
+        !std::filesystem::is_directory(configured_, error)) {
+        return "the data directory " + configured_ + " is not a directory";
+    }
+    return {};
+}
+
+std::filesystem::path DataFiles::directory(std::string* error) {
+    if (!directory_.empty()) {
+        return directory_;
+    }
+    if (configured_.empty()) {
+        std::error_code ignored;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(ignored) / "ocutrax-sim-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            *error = "cannot make a temporary data directory: " + std::string(std::strerror(errno));
+            return {};
+        }
+        directory_ = pattern;
+        own_directory_ = true;
+        return directory_;
+    }
+    std::error_code failed;
+    std::filesystem::create_directories(configured_, failed);
+    std::error_code missing;
+    if (!std::filesystem::is_directory(configured_, missing)) {
+        *error = "cannot make the data directory " + configured_ + ": " +
+                 (failed ? failed.message() : "it is not a directory");
+        return {};
+    }
+    directory_ = std::filesystem::absolute(configured_, failed);
+    if (failed) {
+        directory_ = configured_;
+    }
+    return directory_;
+}
+
+std::string DataFiles::where() const {
+    if (!directory_.empty()) {
+        return directory_.string();
+    }
+    if (configured_.empty()) {
+        return "a temporary directory of its own";
+    }
+    std::error_code failed;
+    const std::filesystem::path full = std::filesystem::absolute(configured_, failed);
+    return failed ? configured_ : full.lexically_normal().string();
+}
+
+bool DataFiles::open(const std::string& name, const std::string& tracker, std::uint32_t time_ms,
+                     std::string* error) {
+    if (is_open()) {
         close(time_ms);
     }
-    files_[name].clear();
-    open_ = name;
+    const std::filesystem::path dir = directory(error);
+    if (dir.empty()) {
+        return false;
+    }
+    if (!out_.create(dir / name)) {
+        *error = out_.error();
+        return false;
+    }
     last_ = name;
+    messages_.clear();
     append("** OCUTRAX DATA FILE");
     append("** TRACKER " + one_line(tracker));
     append("** OPENED " + std::to_string(time_ms));
+    out_.flush();
+    return true;
 }
 
 void DataFiles::close(std::uint32_t time_ms) {
-    if (!open_) {
+    if (!is_open()) {
         return;
     }
     append("** CLOSED " + std::to_string(time_ms));
-    open_.reset();
+    out_.close();
+    dirty_since_ms_.reset();
+}
+
+DataFileState DataFiles::state() const {
+    return DataFileState{is_open(), last_, messages_.all()};
 }
 
 void DataFiles::message(std::uint32_t time_ms, const std::string& text) {
-    if (open_) {
+    if (is_open()) {
+        messages_.push({time_ms, text});
         append("MSG\t" + std::to_string(time_ms) + "\t" + one_line(text));
     }
 }
 
 void DataFiles::recording_started(std::uint32_t time_ms, const std::vector<long>& flags) {
-    if (!open_) {
+    if (!is_open()) {
         return;
     }
     std::string line = "START\t" + std::to_string(time_ms) + "\t";
@@ -55,16 +149,18 @@ void DataFiles::recording_started(std::uint32_t time_ms, const std::vector<long>
         line += (i > 0 ? "," : "") + std::to_string(flags[i]);
     }
     append(line);
+    out_.flush();  // a recording's start and end are where a reader looks first
 }
 
 void DataFiles::recording_ended(std::uint32_t time_ms) {
-    if (open_) {
+    if (is_open()) {
         append("END\t" + std::to_string(time_ms));
+        out_.flush();
     }
 }
 
 void DataFiles::recording_format(unsigned rate, bool eye0, bool eye1) {
-    if (open_) {
+    if (is_open()) {
         append("RATE\t" + std::to_string(rate) + "\t" + (eye0 && eye1 ? "0,1" : eye0 ? "0" : "1"));
     }
 }
@@ -83,7 +179,7 @@ std::string position(bool valid, double value) {
 }  // namespace
 
 void DataFiles::sample(const SentSample& s, bool eye0, bool eye1, std::uint16_t prescaler) {
-    if (!open_) {
+    if (!is_open()) {
         return;
     }
     std::string line = "SMP\t" + std::to_string(s.time);
@@ -98,7 +194,7 @@ void DataFiles::sample(const SentSample& s, bool eye0, bool eye1, std::uint16_t 
 }
 
 void DataFiles::eye_event(const EyeEvent& ev) {
-    if (!open_) {
+    if (!is_open()) {
         return;
     }
     const std::string eye = std::to_string(ev.eye);
@@ -147,7 +243,7 @@ void DataFiles::eye_event(const EyeEvent& ev) {
 
 void DataFiles::button(std::uint32_t time_ms, std::uint8_t button, bool pressed,
                        std::uint16_t states) {
-    if (open_) {
+    if (is_open()) {
         char text[64];
         std::snprintf(text, sizeof text, "BUTTON\t%u\t%u\t%d\t0x%04x", time_ms, button,
                       pressed ? 1 : 0, states);
@@ -156,30 +252,86 @@ void DataFiles::button(std::uint32_t time_ms, std::uint8_t button, bool pressed,
 }
 
 void DataFiles::input(std::uint32_t time_ms, std::uint16_t value) {
-    if (open_) {
+    if (is_open()) {
         char text[48];
         std::snprintf(text, sizeof text, "INPUT\t%u\t0x%04x", time_ms, value);
         append(text);
     }
 }
 
-void DataFiles::store(const std::string& name, std::vector<std::uint8_t> bytes) {
-    files_[name] = std::move(bytes);
+void DataFiles::flush_if_due(std::uint64_t now_ms) {
+    if (!out_.dirty()) {
+        dirty_since_ms_.reset();
+        return;
+    }
+    if (!dirty_since_ms_) {
+        dirty_since_ms_ = now_ms;
+    }
+    if (now_ms >= *dirty_since_ms_ + flush_wait_ms) {
+        out_.flush();
+        dirty_since_ms_.reset();
+    }
+}
+
+std::optional<std::uint64_t> DataFiles::flush_due_ms() const {
+    if (!out_.dirty()) {
+        return std::nullopt;
+    }
+    return dirty_since_ms_ ? *dirty_since_ms_ + flush_wait_ms : 0;
+}
+
+bool DataFiles::store(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                      std::string* error) {
+    std::string why;
+    const std::filesystem::path dir = directory(&why);
+    OutputFile file;
+    if (!dir.empty() && file.create(dir / name)) {
+        file.write(std::as_bytes(std::span(bytes)));
+        file.close();
+    }
+    if (why.empty()) {
+        why = file.error();
+    }
+    if (!why.empty()) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    }
     last_ = name;
+    return true;
+}
+
+std::optional<InputFile> DataFiles::read(const std::string& name, std::string* error) const {
+    InputFile file;
+    if (directory_.empty() || !file.open(directory_ / name, error)) {
+        if (directory_.empty() && error != nullptr) {
+            *error = "no such file";
+        }
+        return std::nullopt;
+    }
+    return file;
 }
 
 std::optional<std::vector<std::uint8_t>> DataFiles::contents(const std::string& name) const {
-    const auto it = files_.find(name);
-    if (it == files_.end()) {
+    const auto file = read(name, nullptr);
+    if (!file) {
         return std::nullopt;
     }
-    return it->second;
+    return file->contents();
+}
+
+std::vector<std::string> DataFiles::last_lines(std::size_t n) {
+    if (last_.empty() || directory_.empty()) {
+        return {};
+    }
+    out_.flush();
+    return ocutrax_sim::last_lines(directory_ / last_, n);
 }
 
 void DataFiles::append(const std::string& line) {
-    std::vector<std::uint8_t>& bytes = files_[*open_];
-    bytes.insert(bytes.end(), line.begin(), line.end());
-    bytes.push_back('\n');
+    out_.write(line);
+    out_.write("\n");
 }
 
 }  // namespace ocutrax_sim

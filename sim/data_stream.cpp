@@ -2,24 +2,11 @@
 
 #include <algorithm>
 
+#include "data_log.h"
 #include "tracker.h"
 #include "wire.h"
 
 namespace ocutrax_sim {
-
-namespace {
-
-// What the tests can look at is bounded: past this the oldest half goes.
-constexpr std::size_t max_kept_sent = 1'000'000;
-
-template <typename T>
-void keep_bounded(std::vector<T>& v) {
-    if (v.size() >= max_kept_sent) {
-        v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(max_kept_sent / 2));
-    }
-}
-
-}  // namespace
 
 DataStream::DataStream(Tracker& tracker, DataFault fault, unsigned percent, std::uint32_t seed)
     : tracker_(tracker), fault_(fault), fault_percent_(percent), fault_random_(seed) {}
@@ -83,8 +70,7 @@ std::size_t DataStream::pack(const StreamFormat& format, const ItemLog& log, std
             add_item(format, content, true, playback, packets);
             sent.packet = builder_.number();
             sent.playback = playback;
-            keep_bounded(sent_events_);
-            sent_events_.push_back(std::move(sent));
+            sent_events_.push(std::move(sent));
             ++sent_counts_.events;
             continue;
         }
@@ -120,8 +106,7 @@ std::size_t DataStream::pack(const StreamFormat& format, const ItemLog& log, std
         newest_ = Newest{&format, whole, number, !full};
         sent.packet = builder_.number();
         sent.playback = playback;
-        keep_bounded(sent_samples_);
-        sent_samples_.push_back(sent);
+        sent_samples_.push(sent);
         ++sent_counts_.samples;
     }
     return i;
@@ -137,6 +122,8 @@ void DataStream::add_item(const StreamFormat& format, const std::vector<std::uin
         const std::uint8_t extra = packets_built_ % 32 == 17 ? 6 : 0;
         builder_.begin(format, next_number_, extra);
         packet_open_ = true;
+        packet_start_ = sent_counts_;
+        packet_prescaler_ = format.position_prescaler;
         packet_sample_time_.reset();
         newest_.reset();
     }
@@ -183,9 +170,11 @@ void DataStream::send_packet(const std::vector<std::uint8_t>& bytes, bool playba
             record.fault = fault_;
         }
     }
-    keep_bounded(sent_packets_);
-    sent_packets_.push_back(record);
+    sent_packets_.push(record);
     ++sent_counts_.packets;
+    if (tracker_.options.log_data) {
+        log_items(record.number);
+    }
     // The packet keeps its own number at offset 4; the header gets the tracker's state.
     Outbox& out = tracker_.outbox;
     switch (record.fault) {
@@ -204,6 +193,26 @@ void DataStream::send_packet(const std::vector<std::uint8_t>& bytes, bool playba
             release_held();
             return;
     }
+}
+
+void DataStream::log_items(std::uint32_t number) const {
+    if (tracker_.options.log == nullptr) {
+        return;
+    }
+    const auto samples = static_cast<std::size_t>(sent_counts_.samples - packet_start_.samples);
+    const auto events = static_cast<std::size_t>(sent_counts_.events - packet_start_.events);
+    std::string text = "data packet " + std::to_string(number) + ": " + std::to_string(samples) +
+                       (samples == 1 ? " sample, " : " samples, ") + std::to_string(events) +
+                       (events == 1 ? " event" : " events");
+    for (std::size_t i = sent_events_.size() - std::min(events, sent_events_.size());
+         i < sent_events_.size(); ++i) {
+        text += "\n" + describe_event(sent_events_[i], packet_prescaler_);
+    }
+    for (std::size_t i = sent_samples_.size() - std::min(samples, sent_samples_.size());
+         i < sent_samples_.size(); ++i) {
+        text += "\n" + describe_sample(sent_samples_[i], packet_prescaler_);
+    }
+    tracker_.log(text);
 }
 
 void DataStream::release_held() {

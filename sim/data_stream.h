@@ -12,6 +12,7 @@
 
 #include "data_items.h"
 #include "item_log.h"
+#include "ring.h"
 #include "tracker_sim.h"
 
 namespace ocutrax_sim {
@@ -23,6 +24,8 @@ class DataStream {
     DataStream(Tracker& tracker, DataFault fault, unsigned percent, std::uint32_t seed);
 
     void set_fault(DataFault fault, unsigned percent, std::uint32_t seed);
+    DataFault fault() const { return fault_; }
+    unsigned fault_percent() const { return fault_percent_; }
 
     // Every call takes playback (the packets belong to a playback) and counts the packets it
     // sends in *packets.
@@ -41,10 +44,11 @@ class DataStream {
     // Sends a packet the reorder fault holds back: late, never lost.
     void release_held();
 
-    // What went over the link (bounded lists; the counts count everything).
-    const std::vector<SentSample>& sent_samples() const { return sent_samples_; }
-    const std::vector<SentEvent>& sent_events() const { return sent_events_; }
-    const std::vector<SentDataPacket>& sent_packets() const { return sent_packets_; }
+    // What went over the link: the newest entries of each kind (kept_sent_samples and the
+    // others in tracker_sim.h), oldest first; the counts count everything.
+    std::vector<SentSample> sent_samples() const { return sent_samples_.all(); }
+    std::vector<SentEvent> sent_events() const { return sent_events_.all(); }
+    std::vector<SentDataPacket> sent_packets() const { return sent_packets_.all(); }
     const SentCounts& sent_counts() const { return sent_counts_; }
     void clear_sent();
 
@@ -53,6 +57,7 @@ class DataStream {
                   bool playback, unsigned* packets, std::size_t reserve = 0);
     void send_packet(const std::vector<std::uint8_t>& bytes, bool playback, std::uint16_t samples,
                      std::uint16_t events);
+    void log_items(std::uint32_t number) const;  // the open packet's, for --log-data
 
     Tracker& tracker_;
     DataFault fault_;
@@ -64,6 +69,9 @@ class DataStream {
     DataPacketBuilder builder_;
     bool packet_open_ = false;
     std::optional<std::uint32_t> packet_sample_time_;  // last sample of the open packet
+    // Where the open packet's samples and events begin in the counts, and its gaze unit.
+    SentCounts packet_start_;
+    std::uint16_t packet_prescaler_ = 10;
     // The open packet's newest sample, re-encoded with its whole time when the packet closes.
     struct Newest {
         const StreamFormat* format = nullptr;
@@ -74,9 +82,10 @@ class DataStream {
     std::optional<Newest> newest_;
     std::vector<std::uint8_t> item_;     // an item being packed
     std::vector<std::uint8_t> scratch_;  // a block item
-    std::vector<SentSample> sent_samples_;
-    std::vector<SentEvent> sent_events_;
-    std::vector<SentDataPacket> sent_packets_;
+    // Filled at once, so that a recording of any length leaves the tracker's memory as it was.
+    Ring<SentSample> sent_samples_{kept_sent_samples, true};
+    Ring<SentEvent> sent_events_{kept_sent_events, true};
+    Ring<SentDataPacket> sent_packets_{kept_sent_packets, true};
     SentCounts sent_counts_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "operator_view.h"
 #include "settings.h"
 #include "tracker_rules.h"
 #include "wire.h"
@@ -16,7 +17,6 @@ namespace ocutrax_sim {
 
 namespace {
 
-constexpr std::size_t max_kept_received = 200000;
 // The longest the thread sleeps with nothing due.
 constexpr std::uint64_t idle_wait_ms = 100;
 
@@ -54,6 +54,9 @@ bool Engine::start(std::string* error) {
     std::lock_guard lock(mutex_);
     const Options& o = tracker_.options;
     if (std::string problem = check_options(o); !problem.empty()) {
+        return fail(problem);
+    }
+    if (std::string problem = tracker_.files.check(); !problem.empty()) {
         return fail(problem);
     }
     std::string reason;
@@ -102,6 +105,12 @@ void Engine::stop() {
     }
     std::lock_guard lock(mutex_);
     tracker_.outbox.attach(nullptr, nullptr);
+    // A tracker that stops ends what it was doing, quietly, and closes its data file, so that
+    // the file on disk is whole (a recording's END, the file's CLOSED line).
+    if (tracker_.stop_activity()) {
+        tracker_.mode.enter(Mode::idle);
+    }
+    tracker_.files.close(tracker_.clock.time_ms());
     close_sockets();
     running_ = false;
     tracker_.log("stopped");
@@ -126,11 +135,12 @@ void Engine::wake() {
     }
 }
 
-std::vector<std::string_view> Engine::manual_sections() const {
+std::vector<std::string_view> Engine::manual_sections(bool wire) const {
     std::vector<std::string_view> sections;
     for (const auto& f : features_) {
-        if (!f->manual().empty()) {
-            sections.push_back(f->manual());
+        const std::string_view section = wire ? f->wire_manual() : f->manual();
+        if (!section.empty()) {
+            sections.push_back(section);
         }
     }
     return sections;
@@ -166,6 +176,7 @@ void Engine::run() {
             }
         }
         run_due();
+        publish_due();
         changed_.notify_all();
     }
 }
@@ -181,6 +192,9 @@ std::uint64_t Engine::poll_timeout_us() const {
         }
     };
     consider(tracker_.outbox.next_due_us());
+    if (view_mailbox_ != nullptr) {
+        consider(next_view_us_);
+    }
     for (const auto& f : features_) {
         consider(f->next_due_us());
     }
@@ -223,12 +237,7 @@ void Engine::receive(UdpSocket& socket, bool remote, std::span<const std::uint8_
     r.sender_port = ntohs(from.sin_port);
     r.local_port = socket.port();
     r.time_ms = tracker_.clock.time_ms();
-    if (received_.size() >= max_kept_received) {
-        // A tracker left running for hours must not grow without end; the oldest half goes.
-        received_.erase(received_.begin(),
-                        received_.begin() + static_cast<std::ptrdiff_t>(max_kept_received / 2));
-    }
-    received_.push_back(std::move(r));
+    received_.push(std::move(r));
 
     const std::string origin =
         "recv " + endpoint_text(from) + " on port " + std::to_string(socket.port()) + ": ";
@@ -290,6 +299,49 @@ void Engine::route_request(std::span<const std::uint8_t> bytes, const sockaddr_i
 
 // ---- Observation --------------------------------------------------------------------------------
 
+OperatorView Engine::operator_view(std::uint64_t log_after) const {
+    std::lock_guard lock(mutex_);
+    return make_view(log_after);
+}
+
+OperatorView Engine::make_view(std::uint64_t log_after) const {
+    OperatorView view;
+    show_tracker(tracker_, view);
+    for (const auto& f : features_) {
+        f->show(view);
+    }
+    view.log = tracker_.operator_log.after(log_after, OperatorLog::per_view);
+    return view;
+}
+
+void Engine::publish_views(ViewMailbox* mailbox) {
+    {
+        std::lock_guard lock(mutex_);
+        view_mailbox_ = mailbox;
+        views_logged_ = 0;
+        next_view_us_ = 0;
+    }
+    wake();
+}
+
+void Engine::publish_due() {
+    // With mutex_ held, on the thread: the view is made here, so the page never takes the lock.
+    if (view_mailbox_ == nullptr) {
+        return;
+    }
+    const std::uint64_t now = tracker_.clock.now_us();
+    if (!view_wanted_.exchange(false) && now < next_view_us_) {
+        return;
+    }
+    OperatorView view = make_view(views_logged_);
+    if (!view.log.empty()) {
+        views_logged_ = view.log.back().number;
+    }
+    view_mailbox_->put(std::move(view));
+    next_view_us_ =
+        now + std::chrono::duration_cast<std::chrono::microseconds>(view_period).count();
+}
+
 bool Engine::wait(std::chrono::milliseconds timeout,
                   const std::function<bool(const Tracker&)>& done) const {
     std::unique_lock lock(mutex_);
@@ -298,7 +350,7 @@ bool Engine::wait(std::chrono::milliseconds timeout,
 
 std::vector<Received> Engine::received() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    return received_.all();
 }
 
 void Engine::clear_received() {
@@ -310,16 +362,17 @@ bool Engine::wait_for_packet(std::uint8_t type, int subtype,
                              std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
-        return std::any_of(received_.begin(), received_.end(), [&](const Received& r) {
+        for (std::size_t i = 0; i < received_.size(); ++i) {
+            const Received& r = received_[i];
             if (r.bytes.empty() || r.bytes[0] != type) {
-                return false;
-            }
-            if (subtype < 0) {
-                return true;
+                continue;
             }
             const std::size_t at = type == packet_type::request ? 25 : 20;
-            return r.bytes.size() > at && r.bytes[at] == subtype;
-        });
+            if (subtype < 0 || (r.bytes.size() > at && r.bytes[at] == subtype)) {
+                return true;
+            }
+        }
+        return false;
     });
 }
 

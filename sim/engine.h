@@ -22,11 +22,15 @@
 #include <vector>
 
 #include "feature.h"
+#include "ring.h"
 #include "tracker.h"
 #include "tracker_sim.h"
 #include "udp_socket.h"
 
 namespace ocutrax_sim {
+
+struct OperatorView;
+class ViewMailbox;
 
 class Engine {
   public:
@@ -67,19 +71,32 @@ class Engine {
     bool wait(std::chrono::milliseconds timeout,
               const std::function<bool(const Tracker&)>& done) const;
 
-    // Every datagram received, as it arrived.
+    // The datagrams received (the newest kept_received), as they arrived.
     std::vector<Received> received() const;
     void clear_received();
     bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
 
+    // What the operator's screen shows now, with the log entries numbered above log_after (the
+    // newest OperatorLog::per_view of them): the shared tracker's fields, then each feature's
+    // (in list order). Made under the lock; the caller writes it out after the lock is released.
+    OperatorView operator_view(std::uint64_t log_after) const;
+    // While a mailbox is given, the thread puts a view in it every view_period and on the pass
+    // after each public call that acts (with the log entries new since the last); nullptr
+    // stops, and once this returns the thread no longer touches the old mailbox.
+    void publish_views(ViewMailbox* mailbox);
+
     // What the features took and what they say of themselves, for the manual page.
     const Routes& routes() const { return routes_; }
-    std::vector<std::string_view> manual_sections() const;
+    // Their sections, in the order of the list; wire: their packet layouts instead.
+    std::vector<std::string_view> manual_sections(bool wire = false) const;
 
   private:
     struct Waker {
         Engine* engine;
-        ~Waker() { engine->wake(); }
+        ~Waker() {
+            engine->view_wanted_ = true;
+            engine->wake();
+        }
     };
     template <typename F>
     F& feature() const {
@@ -96,9 +113,11 @@ class Engine {
     std::uint64_t poll_timeout_us() const;
     void drain(UdpSocket& socket, bool remote);
     void run_due();
+    void publish_due();
     void wake();
 
     // With mutex_ held.
+    OperatorView make_view(std::uint64_t log_after) const;
     void receive(UdpSocket& socket, bool remote, std::span<const std::uint8_t> bytes,
                  std::size_t length, const sockaddr_in& from);
     void route_request(std::span<const std::uint8_t> bytes, const sockaddr_in& from);
@@ -109,7 +128,11 @@ class Engine {
     Tracker tracker_;
     std::vector<std::unique_ptr<Feature>> features_;
     Routes routes_;
-    std::vector<Received> received_;
+    Ring<Received> received_{kept_received};
+    ViewMailbox* view_mailbox_ = nullptr;  // the operator page's, while it is served
+    std::uint64_t views_logged_ = 0;       // the last log entry put in a view
+    std::uint64_t next_view_us_ = 0;
+    std::atomic<bool> view_wanted_{false};
 
     std::thread thread_;
     std::atomic<bool> running_{false};

@@ -30,6 +30,7 @@
 namespace ocutrax_sim {
 
 class Tracker;
+struct OperatorView;
 
 // What a command answers: its result code and text, and packets that must follow the reply
 // (the name block that opens a file transfer).
@@ -125,6 +126,13 @@ class Feature {
     virtual void disconnected() {}
     // Its section of the manual page: a title line in capitals, then lines indented by two.
     virtual std::string_view manual() const { return {}; }
+    // Its packet layouts, in the same form: the manual page puts these after everything a user
+    // needs first.
+    virtual std::string_view wire_manual() const { return {}; }
+    // What the operator's screen shows of it: its own section of the state (view.state["NAME"])
+    // and any picture it has (view.pictures). While the operator page is served the engine's
+    // thread asks every 20 ms, between its other work, so this only copies what it holds.
+    virtual void show(OperatorView&) const {}
 };
 
 // One entry of the registration list: a feature's name and the function that makes it

@@ -13,6 +13,7 @@
     FEATURE(keys)                     \
     FEATURE(files)                    \
     FEATURE(messages)                 \
+    FEATURE(backdrop)                 \
     FEATURE(not_simulated)
 
 namespace ocutrax_sim {

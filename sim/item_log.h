@@ -1,10 +1,12 @@
 // The items of a recording in the order they happened, as the data stream packs them: samples
-// whole (every group), events as their items' content. A recording keeps one log for its
-// playback and one of the items not yet sent over the link.
+// whole (every group), events as their items' content. A recording keeps one of the items not
+// yet sent over the link; a playback reads its recording's items (item_spool.h) into one a
+// window at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data_items.h"
@@ -32,6 +34,8 @@ struct ItemLog {
     std::size_t event_length(std::uint32_t i) const;
 };
 
+class ItemSpool;
+
 // A recording that has ended, as the playback plays it back.
 struct FinishedRecording {
     std::uint64_t start_ms = 0;
@@ -39,7 +43,7 @@ struct FinishedRecording {
     bool samples = false;  // it recorded samples (to the file or over the link)
     bool events = false;   // and events
     StreamFormat format;
-    ItemLog log;
+    std::shared_ptr<const ItemSpool> items;  // every item, on disk
 };
 
 }  // namespace ocutrax_sim

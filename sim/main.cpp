@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli.h"
+#include "operator_page/operator_page.h"
 #include "tracker_sim.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
     }
     if (command_line.help_markdown) {
         std::cout << readme_tables();
+        return 0;
+    }
+    if (command_line.version) {
+        std::cout << "ocutrax-tracker-sim " OCUTRAX_VERSION_TEXT "\n";
         return 0;
     }
     if (!command_line.error.empty()) {
@@ -57,15 +63,37 @@ int main(int argc, char** argv) {
     std::string error;
     if (!simulator.start(&error)) {
         std::cerr << "ocutrax-tracker-sim: " << error << "\n";
+        if (error.find("cannot bind") != std::string::npos) {
+            // Taken by another tracker, not this machine's address, or a port below 1024 for a
+            // user without the right to it.
+            std::cerr << "ocutrax-tracker-sim: use --address/--port, or run inside a network "
+                         "namespace as the README shows (tests/net/isolated "
+                         "ocutrax-tracker-sim)\n";
+        }
         return 1;
     }
     simulator.set_reply_delay_ms(command_line.reply_delay_ms);
+    std::unique_ptr<OperatorPage> page;
+    if (command_line.http) {
+        page = std::make_unique<OperatorPage>(
+            simulator, PageSettings{command_line.http_address, command_line.http_port});
+        if (!page->start(&error)) {
+            std::cerr << "ocutrax-tracker-sim: " << error << "\n";
+            simulator.stop();
+            return 1;
+        }
+    }
     std::cout << "ocutrax-tracker-sim: listening on " << command_line.options.address << ":"
-              << command_line.options.port << " as \"" << command_line.options.name << "\""
+              << command_line.options.port << " as \"" << command_line.options.name
+              << "\"; data files go to " << simulator.data_dir() << "; type help for the console"
               << std::endl;
+    if (page) {
+        std::cout << "ocutrax-tracker-sim: operator page at " << page->url() << std::endl;
+    }
 
     // The operator console reads standard input until it ends or the tracker stops; its end
-    // does not stop the tracker (one started with no input keeps running until told to stop).
+    // does not stop the tracker (one started with no input keeps running until told to stop,
+    // by a signal or the console's quit).
     std::atomic<bool> stopping{false};
     std::thread console([&simulator, &stopping] {
         std::string pending;
@@ -91,10 +119,15 @@ int main(int argc, char** argv) {
         }
     });
 
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
+    // Until a signal comes or the console's quit asks.
+    const timespec tenth{0, 100'000'000};
+    while (sigtimedwait(&stop_signals, nullptr, &tenth) < 0 && !simulator.quit_requested()) {
+    }
     stopping = true;
     console.join();
+    if (page) {
+        page->stop();
+    }
     simulator.stop();
     std::cout << "ocutrax-tracker-sim: stopped" << std::endl;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "operator_view.h"
 #include "tracker.h"
 
 namespace ocutrax_sim {
@@ -13,6 +14,8 @@ void ModeState::enter(Mode mode) {
     settle_deadline_ = tracker_.clock.now_ms() + settle_ms;
     tracker_.log("mode " + std::to_string(static_cast<int>(mode)) + ", settling for " +
                  std::to_string(settle_ms) + " ms");
+    tracker_.note(LogKind::event, "mode " + std::to_string(static_cast<int>(mode)) + ", " +
+                                      std::string(mode_name(mode)));
     tracker_.outbox.status();
 }
 

@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "backdrop_receiver.h"
 #include "packets.h"
 #include "udp_socket.h"
 
@@ -121,6 +124,9 @@ constexpr CommandWord setting_words[] = {
 }  // namespace
 
 std::string check_options(const Options& o) {
+    if (std::string backdrop = check_backdrop_settings(o.backdrop); !backdrop.empty()) {
+        return backdrop;
+    }
     in_addr address{};
     if (!parse_ipv4(o.address, &address)) {
         return "the address is not a dotted IPv4 address: " + o.address;
@@ -159,7 +165,51 @@ std::string check_options(const Options& o) {
     if (o.settle_ms > 60000 || o.auto_accept_ms > 60000) {
         return "settling and fixation times are at most 60000 ms";
     }
+    if (!valid_gaze_offset(o.gaze_offset)) {
+        return "the gaze offset is at most 10 degrees on each axis";
+    }
     return {};
+}
+
+bool valid_gaze_offset(const GazeOffset& offset) {
+    return std::fabs(offset.x) <= max_gaze_offset_deg && std::fabs(offset.y) <= max_gaze_offset_deg;
+}
+
+bool read_gaze_offset(std::string_view text, GazeOffset* out) {
+    std::string t(text);
+    for (char& c : t) {
+        if (c == ',') {
+            c = ' ';
+        }
+    }
+    double value[2] = {0, 0};
+    const char* p = t.c_str();
+    for (double& v : value) {
+        char* end = nullptr;
+        v = std::strtod(p, &end);
+        // strtod takes "inf" and "nan" too: those are not offsets.
+        if (end == p || !std::isfinite(v)) {
+            return false;
+        }
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    const GazeOffset read{value[0], value[1]};
+    if (*p != '\0' || !valid_gaze_offset(read)) {
+        return false;
+    }
+    *out = read;
+    return true;
+}
+
+std::string degrees_text(const GazeOffset& offset) {
+    char text[48];
+    // Rounded to hundredths, with no "-0.00".
+    auto hundredths = [](double v) { return std::round(v * 100.0) / 100.0 + 0.0; };
+    std::snprintf(text, sizeof text, "%.2f %.2f", hundredths(offset.x), hundredths(offset.y));
+    return text;
 }
 
 bool valid_recording_settings(const RecordingSettings& s) {

@@ -32,6 +32,13 @@ bool data_fault_kind(std::string_view name, DataFault* fault);
 // A file fault by name: drop, duplicate, or off (none); false for another word.
 bool file_fault_kind(std::string_view name, FileFault* fault);
 
+// A gaze offset in degrees: two numbers (decimals allowed) separated by blanks or a comma,
+// each within max_gaze_offset_deg. False, with nothing changed, for anything else.
+bool read_gaze_offset(std::string_view text, GazeOffset* out);
+bool valid_gaze_offset(const GazeOffset& offset);
+// "0.50 -0.25": two decimals, as the tracker reports degrees.
+std::string degrees_text(const GazeOffset& offset);
+
 // The names of sample groups and event classes, comma-separated ("NONE" for none), as the
 // commands link_sample_data and link_event_filter take them.
 std::string sample_group_names(std::uint16_t groups);

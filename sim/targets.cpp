@@ -1,5 +1,7 @@
 #include "targets.h"
 
+#include "command_language.h"
+
 namespace ocutrax_sim {
 
 namespace {
@@ -10,6 +12,24 @@ std::int16_t along(std::int16_t low, std::int16_t high, int percent) {
 }
 
 }  // namespace
+
+std::optional<TargetLayout> target_layout_named(std::string_view name) {
+    for (const TargetLayout& l : target_layouts) {
+        if (same_word(name, l.name)) {
+            return l;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TargetLayout> target_layout_of(int points) {
+    for (const TargetLayout& l : target_layouts) {
+        if (l.points == points) {
+            return l;
+        }
+    }
+    return std::nullopt;
+}
 
 Point display_centre(const DisplayRect& d) {
     return {along(d.left, d.right, 50), along(d.top, d.bottom, 50)};
@@ -27,9 +47,22 @@ std::vector<Point> calibration_targets(const DisplayRect& d, int count) {
             return {{mid_x, mid_y}, {left, mid_y}, {right, mid_y}};
         case 5:
             return {{mid_x, mid_y}, {mid_x, top}, {mid_x, bottom}, {left, mid_y}, {right, mid_y}};
-        default:
-            return {{mid_x, mid_y}, {mid_x, top}, {mid_x, bottom}, {left, mid_y},  {right, mid_y},
-                    {left, top},    {right, top}, {left, bottom},  {right, bottom}};
+        default: {
+            std::vector<Point> grid{{mid_x, mid_y}, {mid_x, top},   {mid_x, bottom},
+                                    {left, mid_y},  {right, mid_y}, {left, top},
+                                    {right, top},   {left, bottom}, {right, bottom}};
+            if (count == 13) {
+                const std::int16_t inner_left = along(d.left, d.right, 30);
+                const std::int16_t inner_right = along(d.left, d.right, 70);
+                const std::int16_t inner_top = along(d.top, d.bottom, 30);
+                const std::int16_t inner_bottom = along(d.top, d.bottom, 70);
+                grid.insert(grid.end(), {{inner_left, inner_top},
+                                         {inner_right, inner_top},
+                                         {inner_left, inner_bottom},
+                                         {inner_right, inner_bottom}});
+            }
+            return grid;
+        }
     }
 }
 

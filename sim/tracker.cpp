@@ -13,7 +13,17 @@ Tracker::Tracker(Options o)
       clock(options.clock_start_ms),
       outbox(*this),
       mode(*this),
-      stream(*this, options.data_fault, options.data_fault_percent, options.data_fault_seed) {}
+      files(options.data_dir),
+      stream(*this, options.data_fault, options.data_fault_percent, options.data_fault_seed) {
+    setup.gaze_offset = options.gaze_offset;
+    setup.tracked_eye[0] = options.recording.binocular || options.recording.active_eye == 0;
+    setup.tracked_eye[1] = options.recording.binocular || options.recording.active_eye == 1;
+}
+
+GazeOffset measured_shift(const Setup& setup, int eye) {
+    const GazeOffset& c = setup.drift_correction[eye == 0 ? 0 : 1];
+    return {setup.gaze_offset.x - c.x, setup.gaze_offset.y - c.y};
+}
 
 void Tracker::log(const std::string& line) const {
     if (options.log == nullptr) {
@@ -23,6 +33,10 @@ void Tracker::log(const std::string& line) const {
     std::snprintf(stamp, sizeof stamp, "[%9llu ms] ",
                   static_cast<unsigned long long>(clock.now_ms()));
     *options.log << stamp << line << std::endl;
+}
+
+void Tracker::note(LogKind kind, std::string text) {
+    operator_log.add(clock.time_ms(), kind, std::move(text));
 }
 
 HeaderState Tracker::header() const {
@@ -70,12 +84,13 @@ void Tracker::catch_up() {
     }
 }
 
-void Tracker::key(std::uint16_t code) {
+bool Tracker::key(std::uint16_t code) {
     for (Feature* f : features_) {
         if (f->key(code)) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Tracker::announce(const TrackerEvent& event) {

@@ -15,6 +15,7 @@
 #include "data_stream.h"
 #include "item_log.h"
 #include "mode_state.h"
+#include "operator_log.h"
 #include "outbox.h"
 #include "packets.h"
 #include "targets.h"
@@ -31,7 +32,18 @@ struct Setup {
     DisplayRect display;
     bool heuristic_filter = false;
     bool lock_record_exit = false;
+    // The eyes the tracker follows (the recording feature keeps it as its settings say), which
+    // calibrations and validations measure too.
+    bool tracked_eye[2] = {true, true};
+    // The simulated headset slip since the calibration, and what the drift corrections applied
+    // since then take off each eye (degrees): the measured gaze is the eyes' own shifted by the
+    // offset less the eye's correction.
+    GazeOffset gaze_offset;
+    GazeOffset drift_correction[2];
 };
+
+// How far the measured gaze of the eye lies from where it looks (degrees).
+GazeOffset measured_shift(const Setup& setup, int eye);
 
 class Tracker {
   public:
@@ -50,8 +62,11 @@ class Tracker {
     DataStream stream;
     std::optional<FinishedRecording> last_recording;  // what a playback plays
     std::optional<HeaderState> status_override;       // status words set from outside
+    OperatorLog operator_log;                         // what the operator's screen scrolls
 
     void log(const std::string& line) const;
+    // An entry of the operator's log, at the tracker's time.
+    void note(LogKind kind, std::string text);
     // The common header as a packet leaving now carries it.
     HeaderState header() const;
     // A response button changes: the key-button packet to the followers, and the event.
@@ -62,7 +77,8 @@ class Tracker {
     // Ends whatever activity runs; true when one did.
     bool stop_activity();
     void catch_up();
-    void key(std::uint16_t code);
+    // A key at the tracker; true when a feature acted on it.
+    bool key(std::uint16_t code);
     void announce(const TrackerEvent& event);
     void connected(const sockaddr_in& display);
     void disconnected();

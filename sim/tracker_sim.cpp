@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "features/backdrop.h"
 #include "features/commands.h"
 #include "features/connection.h"
 #include "features/files.h"
@@ -12,8 +13,42 @@
 #include "features/messages.h"
 #include "features/modes.h"
 #include "features/recording.h"
+#include "operator_view.h"
+#include "settings.h"
 
 namespace ocutrax_sim {
+
+std::string_view mode_name(Mode mode) {
+    switch (mode) {
+        case Mode::idle:
+            return "idle";
+        case Mode::camera_image:
+            return "camera image";
+        case Mode::setup_menu:
+            return "setup menu";
+        case Mode::file_transfer:
+            return "file transfer";
+        case Mode::user_menu_1:
+            return "user menu 1";
+        case Mode::user_menu_2:
+            return "user menu 2";
+        case Mode::user_menu_3:
+            return "user menu 3";
+        case Mode::playback:
+            return "playback";
+        case Mode::recording_file_only:
+            return "recording to the data file only";
+        case Mode::calibration:
+            return "calibration";
+        case Mode::validation:
+            return "validation";
+        case Mode::drift_correction:
+            return "drift correction";
+        case Mode::recording:
+            return "recording";
+    }
+    return "an unknown mode";
+}
 
 Simulator::Simulator(Options options) : engine_(std::make_unique<Engine>(std::move(options))) {}
 Simulator::~Simulator() {
@@ -93,13 +128,28 @@ void Simulator::set_eye_profile(EyeProfile profile) {
     engine_->act_on<Recording>([&](Recording& r) { r.set_eye_profile(profile); });
 }
 
+bool Simulator::set_gaze_offset(GazeOffset offset) {
+    if (!valid_gaze_offset(offset)) {
+        return false;
+    }
+    engine_->act([&](Tracker& t) { t.setup.gaze_offset = offset; });
+    return true;
+}
+GazeOffset Simulator::gaze_offset() const {
+    return engine_->observe([](const Tracker& t) { return t.setup.gaze_offset; });
+}
+GazeOffset Simulator::drift_correction(int eye) const {
+    return engine_->observe(
+        [&](const Tracker& t) { return t.setup.drift_correction[eye == 0 ? 0 : 1]; });
+}
+
 // ---- Operator actions -----------------------------------------------------------------------
 
 bool Simulator::end_connection() {
     return engine_->act_on<Connection>([](Connection& c) { return c.end_connection(); });
 }
-void Simulator::operator_key(std::uint16_t code) {
-    engine_->act_on<Keys>([&](Keys& k) { k.operator_key(code); });
+bool Simulator::operator_key(std::uint16_t code) {
+    return engine_->act_on<Keys>([&](Keys& k) { return k.operator_key(code); });
 }
 bool Simulator::operator_abort() {
     return engine_->act_on<Recording>([](Recording& r) { return r.operator_abort(); });
@@ -109,6 +159,9 @@ void Simulator::press_button(std::uint8_t button) {
 }
 void Simulator::release_button(std::uint8_t button) {
     engine_->act_on<Keys>([&](Keys& k) { k.button(button, false); });
+}
+bool Simulator::accept_target() {
+    return engine_->act_on<Modes>([](Modes& m) { return m.operator_accept(); });
 }
 
 // ---- Observation ----------------------------------------------------------------------------
@@ -149,7 +202,7 @@ std::vector<CommandRecord> Simulator::commands() const {
     return engine_->observe_feature<Commands>([](const Commands& c) { return c.executed(); });
 }
 DataFileState Simulator::data_file() const {
-    return engine_->observe_feature<Files>([](const Files& f) { return f.data_file(); });
+    return engine_->observe([](const Tracker& t) { return t.files.state(); });
 }
 bool Simulator::target_visible() const {
     return engine_->observe_feature<Modes>([](const Modes& m) { return m.target_visible(); });
@@ -162,6 +215,12 @@ std::uint16_t Simulator::button_states() const {
 }
 void Simulator::clear_received() {
     engine_->clear_received();
+}
+OperatorView Simulator::operator_view(std::uint64_t log_after) const {
+    return engine_->operator_view(log_after);
+}
+void Simulator::publish_operator_views(ViewMailbox* mailbox) {
+    engine_->publish_views(mailbox);
 }
 
 std::vector<SentSample> Simulator::sent_samples() const {
@@ -186,11 +245,40 @@ void Simulator::clear_sent() {
 
 // ---- Data files -----------------------------------------------------------------------------
 
-void Simulator::store_file(const std::string& name, std::vector<std::uint8_t> bytes) {
-    engine_->act([&](Tracker& t) { t.files.store(name, std::move(bytes)); });
+bool Simulator::store_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto file_name = data_file_name(name);
+    return file_name && engine_->act([&](Tracker& t) { return t.files.store(*file_name, bytes); });
 }
 std::optional<std::vector<std::uint8_t>> Simulator::file(const std::string& name) const {
-    return engine_->observe([&](const Tracker& t) { return t.files.contents(name); });
+    const auto file_name = data_file_name(name);
+    if (!file_name) {
+        return std::nullopt;
+    }
+    return engine_->act([&](Tracker& t) {
+        t.files.flush();
+        return t.files.contents(*file_name);
+    });
+}
+std::string Simulator::data_dir() const {
+    return engine_->observe([](const Tracker& t) { return t.files.where(); });
+}
+std::vector<std::string> Simulator::data_file_tail(std::size_t n) {
+    return engine_->act([&](Tracker& t) { return t.files.last_lines(n); });
+}
+
+std::optional<BackdropImage> Simulator::backdrop() const {
+    return engine_->observe_feature<Backdrop>([](const Backdrop& b) { return b.last(); });
+}
+BackdropStatus Simulator::backdrop_status() const {
+    return engine_->observe_feature<Backdrop>([](const Backdrop& b) { return b.status(); });
+}
+bool Simulator::save_backdrop(const std::string& path, std::string* error) const {
+    std::string ignored;
+    return engine_->observe_feature<Backdrop>(
+        [&](const Backdrop& b) { return b.save(path, error != nullptr ? error : &ignored); });
+}
+void Simulator::set_backdrop_loss_percent(unsigned percent) {
+    engine_->act_on<Backdrop>([&](Backdrop& b) { b.set_loss_percent(std::min(percent, 100u)); });
 }
 
 }  // namespace ocutrax_sim

@@ -15,12 +15,15 @@
 // namespace (tests/net/isolated), never on the machine's own network.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eye_model.h"
@@ -45,6 +48,9 @@ enum class Mode : std::uint8_t {
     recording = 14,  // recording with samples or events over the link
 };
 
+// The mode in words, as the operator knows it: "idle", "setup menu", "recording", ...
+std::string_view mode_name(Mode mode);
+
 // Result codes of the command language, carried (positive) in value A of reply subtype 22.
 enum CommandCode : std::uint16_t {
     command_ok = 0,
@@ -59,7 +65,7 @@ enum CommandCode : std::uint16_t {
 enum CalibrationCode : std::uint16_t {
     calibration_ok = 0,
     calibration_aborted = 27,  // Escape at the keyboard (the code the display side uses too)
-    calibration_poor = 2,      // only when a test asks for it (set_next_calibration_result)
+    calibration_poor = 2,      // graded POOR (or asked for by set_next_calibration_result)
 };
 
 // Sample groups a recording sends over the link: the bits of a sample item's flags word.
@@ -104,6 +110,14 @@ struct RecordingSettings {
     EyeProfile eye_profile = EyeProfile::scene;  // the task the simulated subject is doing
 };
 
+// A shift of the measured gaze, in degrees of the subject's view: x to the right, y down.
+struct GazeOffset {
+    double x = 0;
+    double y = 0;
+};
+// The largest offset on either axis that the simulated eyes take.
+inline constexpr double max_gaze_offset_deg = 10.0;
+
 // A fault on data packets only: a share of them is lost, sent twice, or held back and sent
 // after the next one.
 enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
@@ -111,6 +125,39 @@ enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
 // A fault on file-transfer packets only (the name block and the file blocks): a share of them
 // is lost, or sent twice.
 enum class FileFault : std::uint8_t { none, drop, duplicate };
+// How the tracker answers, receives and keeps backdrops.
+struct BackdropSettings {
+    // The operator's view of the subject display: a backdrop is scaled by the same factor.
+    int screen_width = 640;
+    int screen_height = 480;
+    int colour_levels = 5;      // 2 or 5
+    int grey_levels = 32;       // 4 or 32
+    unsigned window = 16;       // packets granted ahead
+    unsigned loss_percent = 0;  // share of bitmap packets lost on their way in (a fault)
+    std::uint32_t loss_seed = 1;
+    std::string png_path;  // non-empty: each backdrop received is saved there as a PNG
+};
+
+// A backdrop as the operator's screen shows it, read back from the code it came in.
+struct BackdropImage {
+    int width = 0;
+    int height = 0;  // the rows sent: the backdrop's height less the rows left out
+    int levels = 0;  // 2, 4, 5 or 32 per channel
+    int x = 0;       // where it was placed on the display
+    int y = 0;
+    std::vector<std::uint8_t> rgb;  // red, green, blue per pixel, top row first
+    const std::uint8_t* pixel(int column, int row) const {
+        return rgb.data() + 3 * (static_cast<std::size_t>(row) * width + column);
+    }
+};
+
+// Where the backdrop transfer stands.
+struct BackdropStatus {
+    bool active = false;  // a transfer is under way
+    std::string outcome;  // how the last one ended ("" while none has)
+    unsigned lost = 0;    // bitmap packets the loss fault took
+    unsigned resend_requests = 0;
+};
 
 struct Options {
     std::string address = "127.0.0.2";  // where it listens and answers from
@@ -130,8 +177,11 @@ struct Options {
     // in an event item reads as "no time" on the display computer. The 32-bit clock wraps
     // after 49.7 days of tracker time.
     std::uint32_t clock_start_ms = 3'600'000;
-    std::uint32_t auto_accept_ms = 0;  // non-zero: targets are accepted after this fixation time
-    unsigned loss_percent = 0;         // chance that a packet it sends is lost
+    // Non-zero: a target is accepted once the simulated gaze has held still on it this long.
+    std::uint32_t auto_accept_ms = 0;
+    // The simulated eyes' offset when the tracker starts (see Simulator::set_gaze_offset).
+    GazeOffset gaze_offset;
+    unsigned loss_percent = 0;  // chance that a packet it sends is lost
     RecordingSettings recording;
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
@@ -139,7 +189,13 @@ struct Options {
     FileFault file_fault = FileFault::none;
     unsigned file_fault_percent = 0;  // share of file-transfer packets the fault takes
     std::uint32_t file_fault_seed = 1;
+    BackdropSettings backdrop;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
+    bool log_data = false;        // the log also shows the samples and events of data packets
+    // Where the data files go (made when the first one opens; a recording's playback copy goes
+    // there too, as a file with no name). Empty: a directory of the simulator's own under the
+    // system's temporary directory, removed when the Simulator is destroyed.
+    std::string data_dir;
 };
 
 // One datagram the simulator received, as it arrived.
@@ -165,11 +221,12 @@ struct CommandRecord {
     std::string reply;
 };
 
-// The state of the data file the tracker keeps (messages and recordings go into it).
+// The state of the data file the tracker keeps (messages and recordings go into it): the open
+// one, or the last one.
 struct DataFileState {
     bool open = false;
     std::string name;               // last path component of the name the display computer gave
-    std::vector<Message> messages;  // messages received while it was open
+    std::vector<Message> messages;  // messages received while it was open (the newest)
 };
 
 // One sample as the tracker sent it (over the link or in a playback), in the item's own units.
@@ -238,7 +295,19 @@ struct SentCounts {
     std::uint64_t events = 0;
 };
 
+// What the simulator keeps for observation is bounded, so that a tracker left recording for an
+// hour runs in the memory it started with: each list keeps its newest entries, and the counts
+// (sent_counts, the "messages" read request) count everything.
+inline constexpr std::size_t kept_sent_samples = 20'000;  // 10 s at 2000 Hz
+inline constexpr std::size_t kept_sent_events = 10'000;
+inline constexpr std::size_t kept_sent_packets = 20'000;
+inline constexpr std::size_t kept_received = 10'000;  // received()
+inline constexpr std::size_t kept_messages = 10'000;  // messages(), data_file().messages
+inline constexpr std::size_t kept_commands = 10'000;  // commands()
+
 class Engine;
+struct OperatorView;
+class ViewMailbox;
 
 class Simulator {
   public:
@@ -250,8 +319,14 @@ class Simulator {
     // Binds its sockets and starts its thread. False, with the reason in *error when given, if
     // a socket cannot be bound or the options are invalid.
     bool start(std::string* error = nullptr);
+    // Stops its thread and closes its sockets: a recording, playback or transfer ends (the
+    // tracker is idle when started again) and the data file is closed.
     void stop();
     bool running() const;
+    // The operator asked the program to end (the console's quit); the program stops once it
+    // sees this. The simulator itself runs on.
+    void request_quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_.load(); }
 
     // ---- Faults and settings; each takes effect at once --------------------------------------
     void set_silent(bool silent);
@@ -259,7 +334,9 @@ class Simulator {
     void set_protocol_version(std::uint8_t version);
     void set_first_generation(bool first_generation);
     void set_settle_ms(std::uint32_t ms);
-    void set_auto_accept_ms(std::uint32_t ms);  // 0: targets wait for an accept
+    // Non-zero: each target is accepted once the simulated gaze has held still on it this long;
+    // 0: targets wait for an accept (which is taken once the gaze is still on the target).
+    void set_auto_accept_ms(std::uint32_t ms);
     // Answers to requests (commands, reads, time, file blocks) leave this much later; packets
     // the tracker sends of its own accord leave at once.
     void set_reply_delay_ms(std::uint32_t ms);
@@ -293,19 +370,34 @@ class Simulator {
     // The task profile of the simulated eyes from the next recording on (as eye_profile does,
     // but also while recording).
     void set_eye_profile(EyeProfile profile);
+    // The simulated eyes' offset, as if the headset had slipped since the calibration: from now
+    // on what the tracker measures (samples, events, target fixations) lies this far from where
+    // the eyes look. A drift correction measures it, apply_last_drift_correction takes it off
+    // the samples that follow, and a successful calibration takes it into its new mapping
+    // (offset and corrections become 0). False, with nothing changed, for more than
+    // max_gaze_offset_deg on an axis (as the command gaze_offset does).
+    bool set_gaze_offset(GazeOffset offset);
+    GazeOffset gaze_offset() const;
+    // What the drift corrections applied since the last calibration take off the measured gaze
+    // of the eye (0 or 1).
+    GazeOffset drift_correction(int eye) const;
 
     // ---- Scripted operator actions -----------------------------------------------------------
     // Sends control 144 to the connected display computer; false when none is connected.
     bool end_connection();
     // A key typed at the tracker's own keyboard: it drives the tracker's menus like a forwarded
-    // key and is also sent to the connected display computer as a key packet.
-    void operator_key(std::uint16_t code);
+    // key and is also sent to the connected display computer as a key packet. True when the
+    // tracker acted on it (false: it does nothing in the current mode).
+    bool operator_key(std::uint16_t code);
     // The operator interrupts a recording: user menu 1 while record exit is locked, else idle.
     // False when the tracker is not recording.
     bool operator_abort();
     // A response button wired to the tracker (1 to 15), sent to the display computer.
     void press_button(std::uint8_t button);
     void release_button(std::uint8_t button);
+    // The operator accepts the calibration, validation or drift-correction target shown, as
+    // accept_target_fixation would. False when no target is shown.
+    bool accept_target();
 
     // ---- Observation -------------------------------------------------------------------------
     bool connected() const;                   // a display computer is connected
@@ -314,21 +406,29 @@ class Simulator {
     bool mode_changing() const;  // the mode-change flag is raised
     // Waits until the mode is the given one and its change has completed.
     bool wait_for_mode(Mode mode, std::chrono::milliseconds timeout) const;
-    std::vector<Received> received() const;  // everything received, in order
+    std::vector<Received> received() const;  // what was received (the newest), in order
     // Waits for a received packet of the type (and subtype, -1 any) that arrived after the
     // call began or is already among those received; true if one arrived in time.
     bool wait_for_packet(std::uint8_t type, int subtype, std::chrono::milliseconds timeout) const;
-    std::vector<Message> messages() const;        // every message received, in order
-    std::vector<CommandRecord> commands() const;  // every command executed, in order
+    std::vector<Message> messages() const;        // the messages received, in order
+    std::vector<CommandRecord> commands() const;  // the commands executed, in order
     DataFileState data_file() const;
     bool target_visible() const;
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
     void clear_received();
+    // What the operator's screen shows now (operator_view.h), with the entries of its log
+    // numbered above log_after (the newest 200 of them at most).
+    OperatorView operator_view(std::uint64_t log_after = 0) const;
+    // While a mailbox is given, the tracker's own thread puts such a view in it every 20 ms and
+    // after each call that acts on the tracker, with the log entries new since the last
+    // (operator_view.h); nullptr stops. This is how the operator page follows the tracker
+    // without ever taking its lock.
+    void publish_operator_views(ViewMailbox* mailbox);
 
     // ---- What went over the link in data packets (live recordings and playbacks) ------------
-    // The lists keep the newest items (at least half a million of each, at most a million), so
-    // that a tracker left recording for hours stays bounded; sent_counts counts them all.
+    // The lists keep the newest items (kept_sent_samples and the others above); sent_counts
+    // counts them all.
     std::vector<SentSample> sent_samples() const;
     std::vector<SentEvent> sent_events() const;  // eye events, messages, buttons, input
     std::vector<SentDataPacket> sent_data_packets() const;
@@ -338,13 +438,32 @@ class Simulator {
     void clear_sent();
 
     // ---- Data files ----------------------------------------------------------------------------
-    // The tracker keeps its data files in memory; a display computer copies them with the file
-    // transfer. A test can store a file of its own making (it becomes the last data file).
-    void store_file(const std::string& name, std::vector<std::uint8_t> bytes);
+    // The tracker writes its data files into its data directory (Options::data_dir) as it
+    // records; a display computer copies them with the file transfer. A test can store a file
+    // of its own making (it becomes the last data file); false if the name is no file name
+    // (see open_data_file) or the file cannot be written. Names keep their last path component.
+    bool store_file(const std::string& name, const std::vector<std::uint8_t>& bytes);
+    // A file as it is on disk now (an open one as far as it has been written out).
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+    // Where the data files go: the directory's full path.
+    std::string data_dir() const;
+    // The last n lines of the open data file (else of the last one), as written so far.
+    std::vector<std::string> data_file_tail(std::size_t n);
+
+    // ---- Backdrops -----------------------------------------------------------------------------
+    // The last backdrop that arrived whole, read back as the operator's screen shows it.
+    std::optional<BackdropImage> backdrop() const;
+    BackdropStatus backdrop_status() const;
+    // Writes the last backdrop as a PNG: false, with the reason in *error, when there is none
+    // or the file cannot be written.
+    bool save_backdrop(const std::string& path, std::string* error = nullptr) const;
+    // From now on each bitmap packet is lost on its way in with this chance (0 to 100 %), so
+    // that the tracker asks for it again. The losses follow a fixed seed, so a run repeats.
+    void set_backdrop_loss_percent(unsigned percent);
 
   private:
     std::unique_ptr<Engine> engine_;
+    std::atomic<bool> quit_requested_{false};
 };
 
 // Key codes the tracker's menus act on (as the display computer forwards them).

@@ -1374,6 +1374,231 @@ OCUTRAX_API int32_t release_window_dc(ocutrax_dc dc);
 
 /** @} */
 
+/* ==== File names, bitmaps and backdrops ===================================================== */
+
+/** @defgroup bitmaps File names, bitmaps and backdrops
+ * A stimulus drawn into a bitmap can be written to an image file on the display computer and
+ * sent, reduced, to the tracker as the backdrop of its operator screen, behind the gaze cursor.
+ * Paths use '/' as the separator; a backslash in a name or directory is taken as '/', and a
+ * name that begins with '/' is a full path. Names, directories and paths handed in have at
+ * most 259 characters, a joined path at most 299; one that is longer is refused, never cut.
+ * @{ */
+
+#define OCUTRAX_MAX_PATH 260        /**< Bytes of a name, directory or path handed in. */
+#define OCUTRAX_MAX_JOINED_PATH 300 /**< Bytes of the path splice_fname writes. */
+
+/** Joins a file name to a directory.
+ * @param name       the file name; one that begins with '/' is a full path; may be NULL
+ * @param directory  the directory; NULL or empty for the current directory
+ * @param out        receives the joined path (OCUTRAX_MAX_JOINED_PATH bytes): empty when the
+ *                   name is NULL or empty, or when the name, the directory or the joined path
+ *                   does not fit */
+OCUTRAX_API void splice_fname(const char* name, const char* directory, char* out);
+/** Whether a file or directory exists and may be written.
+ * @param path  the path
+ * @return 1 it exists and may be written, 0 it does not exist, -1 any other outcome (it exists
+ *         but is read-only, a part of the path is not a directory, the path is too long or
+ *         NULL); signed 32-bit. */
+OCUTRAX_API int32_t file_exists(const char* path);
+/** Makes the directories a path needs. The last name of a directory path is made only when its
+ * parent exists or the path ends with '/'.
+ * @param path          the path; its backslashes are changed to '/' in place
+ * @param create        not read: missing directories are always made
+ * @param is_directory  0: the path names a file, whose directory part is made; else the path
+ *                      itself
+ * @return 1 made, 0 it existed already, -1 not made (signed 32-bit). */
+OCUTRAX_API int32_t create_path(char* path, int16_t create, int16_t is_directory);
+
+/** save_options: do not replace an existing file. */
+#define OCUTRAX_SAVE_KEEP_EXISTING 0x0001
+/** save_options: make missing directories (they are made in any case). */
+#define OCUTRAX_SAVE_MAKE_PATH 0x0002
+
+/* transfer_options of the backdrop calls (only the low 16 bits count). */
+#define OCUTRAX_BACKDROP_MEAN 0x0000       /**< Scale down by the mean of each block of pixels. */
+#define OCUTRAX_BACKDROP_MINIMUM 0x0001    /**< ... by the smallest value of each block. */
+#define OCUTRAX_BACKDROP_MAXIMUM 0x0002    /**< ... by the largest value of each block. */
+#define OCUTRAX_BACKDROP_NO_SCALING 0x0003 /**< Send the bottom-left part as it is. */
+/** The darkest and brightest values of the picture become 0 and 255. */
+#define OCUTRAX_BACKDROP_STRETCH_CONTRAST 0x0004
+/** Errors smaller than two level steps are not diffused (flatter, coarser pictures). */
+#define OCUTRAX_BACKDROP_COARSE_DITHER 0x0008
+#define OCUTRAX_BACKDROP_GREY 0x0010     /**< Send the picture in grey. */
+#define OCUTRAX_BACKDROP_TRANSFER 0x0100 /**< Set by the backdrop calls themselves. */
+
+/** Writes a region of a bitmap to an image file: BMP, PNG, TIFF or JPEG by the name's extension
+ * (.bmp, .png, .tif, .jp..., each all in lower or all in upper case). An 8-bit bitmap is written
+ * with its colour table (as 24 bits in JPEG), the others as 24 bits. The file is silently not
+ * written when it exists and OCUTRAX_SAVE_KEEP_EXISTING is set, or when its directory cannot be
+ * made.
+ * @param bitmap        a bitmap of 8, 16 (5-5-5), 24 or 32 bits per pixel
+ * @param x, y          the region's top-left corner in the bitmap
+ * @param width, height the region's size; 0 (either) takes the bitmap from (x, y) to its right
+ *                      and bottom edges, and a region is cut at those edges
+ * @param name          the file name (may carry its own directory); NULL or empty saves nothing
+ * @param directory     where it goes; NULL or empty for the current directory
+ * @param save_options  OCUTRAX_SAVE_KEEP_EXISTING, OCUTRAX_SAVE_MAKE_PATH
+ * @return 0 done (or nothing to do), -1 the bitmap or region is not one that can be captured,
+ *         the name has no such extension or does not fit, or the file could not be written
+ *         (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_save(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                int16_t height, const char* name, const char* directory,
+                                int16_t save_options);
+/** Sends a region of a bitmap to the tracker as the backdrop of its operator screen, reduced to
+ * the size, rows and levels the tracker asks for, and returns when the transfer has ended. The
+ * transfer ends early on the break state (which close_expt_graphics sets) and when the
+ * connection goes.
+ * @param bitmap, x, y, width, height  the region, as for bitmap_save
+ * @param backdrop_x, backdrop_y       where it goes on the tracker's display
+ * @param transfer_options             the OCUTRAX_BACKDROP_ bits
+ * @return 0 done, -1 the region could not be captured, -2 the tracker refused the backdrop
+ *         (also in dummy mode, where no tracker answers), asked for what cannot be sent, or the
+ *         transfer failed (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_to_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y, int16_t width,
+                                       int16_t height, int16_t backdrop_x, int16_t backdrop_y,
+                                       uint32_t transfer_options);
+/** Both: writes the region to an image file, as bitmap_save does, and sends it as the backdrop,
+ * as bitmap_to_backdrop does. The file is written (when it may be) even when the tracker refuses
+ * the backdrop.
+ * @param bitmap, x, y, width, height  the region, as for bitmap_save
+ * @param name, directory, save_options  the file, as for bitmap_save
+ * @param backdrop_x, backdrop_y       where it goes on the tracker's display
+ * @param transfer_options             the OCUTRAX_BACKDROP_ bits
+ * @return 0 done, -1 the region could not be captured or the file not written, -2 the backdrop
+ *         was refused or its transfer failed (signed 32-bit). */
+OCUTRAX_API int32_t bitmap_save_and_backdrop(ocutrax_bitmap bitmap, int16_t x, int16_t y,
+                                             int16_t width, int16_t height, const char* name,
+                                             const char* directory, int16_t save_options,
+                                             int16_t backdrop_x, int16_t backdrop_y,
+                                             uint32_t transfer_options);
+
+/** Sends one bitmap packet to the tracker.
+ * @param data           the packet's data bytes
+ * @param length         how many, at most 512
+ * @param packet_number  the packet's number, from 1
+ * @return 0 sent (also in dummy mode and at quiet level 2 or more), -100 not connected, -1 more
+ *         than 512 bytes (or no data), or a socket error number. */
+OCUTRAX_API int16_t ocutrax_bitmap_packet(const void* data, uint16_t length,
+                                          uint16_t packet_number);
+/** The sum of the tracker's bitmap acknowledgements since the last call (modulo 2^16); the sum
+ * then starts again from 0.
+ * @return the sum: above 0 further packets granted, -32000 or -32001 the transfer is stopped,
+ *         another negative value -m a request to send again from packet m. */
+OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
+
+/** @} */
+
+/* ==== Calibration display ================================================================== */
+
+/** @defgroup calibration Calibration display
+ * What the subject sees while the tracker calibrates, validates or corrects drift: targets drawn
+ * in the experiment window (init_expt_graphics) on a background, and a feedback sound for each
+ * target, success and error. Colours, target size and sounds keep their values for the life of
+ * the process. Each drawing or sound step can be taken over by a hook of the experiment program:
+ * every hook is unset when the library is loaded, is called on the thread that runs the step,
+ * and returns 0 to let the library do the step, any other value when it has done the step
+ * itself.
+ * @{ */
+
+/* Sound codes, as a sound hook receives them. */
+#define OCUTRAX_SOUND_CAL_TARGET 1     /**< A calibration or validation target appeared. */
+#define OCUTRAX_SOUND_CAL_SUCCESS 0    /**< A calibration or validation succeeded. */
+#define OCUTRAX_SOUND_CAL_ERROR (-1)   /**< A calibration or validation failed. */
+#define OCUTRAX_SOUND_DRIFT_TARGET 3   /**< A drift-correction target appeared. */
+#define OCUTRAX_SOUND_DRIFT_SUCCESS 2  /**< A drift correction succeeded. */
+#define OCUTRAX_SOUND_DRIFT_ERROR (-2) /**< A drift correction failed. */
+
+/** A hook that receives nothing: the setup, exit and record-abort hiding steps. The setup hook
+ * returns -1 for an error, 0 to let the library draw the display, any other value to draw the
+ * whole display itself (the library then draws nothing until the next setup). */
+typedef int16_t (*ocutrax_cal_hook)(void);
+/** A hook that receives the experiment window's device context: the clearing and erasing
+ * steps. */
+typedef int16_t (*ocutrax_cal_dc_hook)(ocutrax_dc dc);
+/** The target-drawing hook: receives the experiment window's device context and the target's
+ * screen position, which it may change; when it returns 0 the library draws the target where
+ * the hook left it. */
+typedef int16_t (*ocutrax_draw_target_hook)(ocutrax_dc dc, int16_t* x, int16_t* y);
+/** The sound hook: receives the sound code (OCUTRAX_SOUND_...), which it may change; when it
+ * returns 0 the library plays the sound of the code the hook left. */
+typedef int16_t (*ocutrax_cal_sound_hook)(int16_t* code);
+
+/** Sets the hook of the display's setup (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_setup_cal_display_hook(ocutrax_cal_hook hook, int32_t unused);
+/** Sets the hook that clears the display (NULL: none). While a setup hook has taken the display
+ * over, it is called and its result does not matter.
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_clear_cal_display_hook(ocutrax_cal_dc_hook hook, int32_t unused);
+/** Sets the hook that erases the target (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_erase_cal_target_hook(ocutrax_cal_dc_hook hook, int32_t unused);
+/** Sets the hook that draws the target (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_draw_cal_target_hook(ocutrax_draw_target_hook hook, int32_t unused);
+/** Sets the hook of the display's end (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_exit_cal_display_hook(ocutrax_cal_hook hook, int32_t unused);
+/** Sets the hook that plays the feedback sounds (NULL: none).
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_cal_sound_hook(ocutrax_cal_sound_hook hook, int32_t unused);
+/** Sets the hook that hides the experiment window's contents when the operator aborts a
+ * recording (NULL: none); without it, or when it returns 0, the window is cleared to the
+ * background colour.
+ * @param hook    the hook, or NULL
+ * @param unused  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_record_abort_hide_hook(ocutrax_cal_hook hook, int32_t unused);
+
+/** Sets the target's colour and the background's (which is also the colour of the target's
+ * hole), from the next drawing and the next layout of the display palette on. Each is a colour
+ * value in one of these forms:
+ * - red in bits 0 to 7, green 8 to 15, blue 16 to 23 (bit 25 may be set: palette-relative);
+ * - bit 31 set: the system colour whose number is in bits 0 to 7, as it is at this call;
+ * - bit 24 set: the palette entry whose number is in bits 0 to 7, drawn as that entry and left
+ *   out of the entries the camera image takes (the colour given before stays for the window's
+ *   clearing when a recording is aborted).
+ * Other bits (26 to 30, and 8 to 23 of the last two forms) are ignored. Initially a target of
+ * red, green and blue 250 on a background of 90.
+ * @param target      the target's colour
+ * @param background  the background's colour */
+OCUTRAX_API void set_calibration_colors(uint32_t target, uint32_t background);
+/** Sets the target's size: its radius becomes (diameter + 1) / 2 and its hole's (hole + 1) / 2
+ * pixels (initially 8 and 2). A diameter of 0 or above 32767, or a hole whose radius is as large
+ * as the target's (it would cover the target), is refused: the size stays as it was.
+ * @param diameter  the target's diameter in pixels
+ * @param hole      the hole's diameter in pixels (0: a target without a hole) */
+OCUTRAX_API void set_target_size(uint16_t diameter, uint16_t hole);
+/** Sets the sounds of calibration and validation: each text is the path of a WAVE file to play,
+ * "" for the library's own sound, or "off" or "OFF" (these two spellings only) for silence. A
+ * sound that cannot be played (no sound device, a missing or unreadable file) gives the system
+ * beep instead: once for a target, twice for a success, three times for an error. The number of
+ * sound devices is counted at this call. The three texts are taken together: when one is NULL
+ * or longer than 199 characters, none of them changes.
+ * @param target   the target's sound
+ * @param success  the success sound
+ * @param error    the error sound */
+OCUTRAX_API void set_cal_sounds(const char* target, const char* success, const char* error);
+/** Sets the sounds of drift correction, as set_cal_sounds does those of calibration.
+ * @param target   the target's sound
+ * @param success  the success sound
+ * @param error    the error sound */
+OCUTRAX_API void set_dcorr_sounds(const char* target, const char* success, const char* error);
+
+/** @} */
+
 /* ==== Receiving the data file ============================================================== */
 
 /** @defgroup receive_file Receiving the data file
@@ -1468,6 +1693,27 @@ typedef void (*ocutrax_transfer_progress)(uint32_t received, int32_t size);
  * @param hook  the function, or NULL for none
  * @return 0. */
 OCUTRAX_API int16_t ocutrax_set_transfer_progress_hook(ocutrax_transfer_progress hook);
+/** Sets up the calibration display, for a program that shows targets by its own loop: brings
+ * the experiment window forward and, unless the setup hook takes the display over, lays out the
+ * display palette and clears the window to the background colour. Without an experiment window
+ * it shows the warning "No valid calibration window." (caption "Calibration Error").
+ * @return 0, or -1 when there is no experiment window or the setup hook returned -1. */
+OCUTRAX_API int16_t ocutrax_setup_cal_display(void);
+/** Clears the calibration display to the background colour (or calls the clear hook). */
+OCUTRAX_API void ocutrax_clear_cal_display(void);
+/** Draws the calibration target (or calls the draw hook), a disc of the target's colour with a
+ * hole of the background's.
+ * @param x  the target's centre on the screen; -32768 draws nothing
+ * @param y  the target's centre on the screen; -32768 draws nothing */
+OCUTRAX_API void ocutrax_draw_cal_target(int16_t x, int16_t y);
+/** Erases the target last drawn, where it was drawn (or calls the erase hook). */
+OCUTRAX_API void ocutrax_erase_cal_target(void);
+/** Ends the calibration display (or calls the exit hook): clears it and gives the system its
+ * palette back. */
+OCUTRAX_API void ocutrax_exit_cal_display(void);
+/** Plays a feedback sound (or calls the sound hook) and returns when it has ended.
+ * @param code  the sound's code (OCUTRAX_SOUND_...); any other value plays nothing */
+OCUTRAX_API void ocutrax_cal_sound(int16_t code);
 
 /** @} */
 

@@ -10,6 +10,11 @@ namespace {
 
 const char* const not_connected = "not connected: connect to the tracker first";
 
+// A reply as the operator's log shows it: the result code, then its text.
+std::string reply_line(std::uint16_t code, const std::string& text) {
+    return text.empty() ? std::to_string(code) : std::to_string(code) + " " + text;
+}
+
 }  // namespace
 
 std::unique_ptr<Feature> make_commands(Tracker& tracker) {
@@ -48,7 +53,9 @@ void Commands::command(const RequestIn& request, const sockaddr_in& from) {
             result = routes_->command_action(parsed.word)(*parsed.command);
         }
     }
-    executed_.push_back({tracker_.clock.time_ms(), request.text, result.code, result.text});
+    executed_.push({tracker_.clock.time_ms(), request.text, result.code, result.text});
+    tracker_.note(LogKind::command, request.text);
+    tracker_.note(LogKind::reply, reply_line(result.code, result.text));
     if (result.code != command_ok) {
         tracker_.log("command refused (" + std::to_string(result.code) + "): " + result.text);
     }
@@ -76,6 +83,7 @@ void Commands::malformed(std::span<const std::uint8_t> bytes, const std::string&
     reply.number = number;
     reply.value_a = command_malformed;
     reply.text = "malformed command packet: " + problem;
+    tracker_.note(LogKind::reply, reply_line(command_malformed, reply.text));
     tracker_.outbox.send(from, build_reply(reply), Numbering::kept, Timing::as_reply);
 }
 
@@ -95,6 +103,8 @@ void Commands::read(const RequestIn& request, const sockaddr_in& from) {
             reply.text = "unknown variable: " + name.substr(0, 60);
         }
     }
+    tracker_.note(LogKind::read, trimmed(request.text));
+    tracker_.note(LogKind::reply, reply_line(reply.value_a, reply.text));
     tracker_.outbox.send(from, build_reply(reply), Numbering::kept, Timing::as_reply);
 }
 

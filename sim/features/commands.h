@@ -1,12 +1,13 @@
 // The command language at work: command requests (22) are read against the words every feature
 // registered and run by the feature that took the word; read requests (21) are answered from the
-// registered variables. Both are taken only from the connected display computer. It keeps every
-// command with what it answered.
+// registered variables. Both are taken only from the connected display computer. It keeps the
+// newest commands with what they answered.
 #pragma once
 
 #include <vector>
 
 #include "feature.h"
+#include "ring.h"
 
 namespace ocutrax_sim {
 
@@ -17,7 +18,7 @@ class Commands : public Feature {
     void routes(Routes& routes) override;
     std::string_view manual() const override;
 
-    const std::vector<CommandRecord>& executed() const { return executed_; }
+    std::vector<CommandRecord> executed() const { return executed_.all(); }
 
   private:
     void command(const RequestIn& request, const sockaddr_in& from);
@@ -27,7 +28,7 @@ class Commands : public Feature {
 
     Tracker& tracker_;
     const Routes* routes_ = nullptr;  // the engine's, fixed once it is built
-    std::vector<CommandRecord> executed_;
+    Ring<CommandRecord> executed_{kept_commands};
 };
 
 }  // namespace ocutrax_sim

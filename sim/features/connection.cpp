@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "operator_view.h"
 #include "tracker.h"
 #include "tracker_rules.h"
 
@@ -37,6 +38,13 @@ void Connection::routes(Routes& routes) {
         return tracker_.options.first_generation ? "OCUTRAX I" : tracker_.options.version_text;
     });
     routes.variable("clock", [this] { return std::to_string(tracker_.clock.time_ms()); });
+}
+
+void Connection::show(OperatorView& view) const {
+    const Followers& f = tracker_.outbox.followers;
+    view.state["connection"] = {
+        {"display", f.peer ? nlohmann::json(endpoint_text(*f.peer)) : nlohmann::json(nullptr)},
+        {"listeners", f.listeners.size()}};
 }
 
 std::string_view Connection::manual() const {
@@ -125,6 +133,7 @@ void Connection::accept(std::uint8_t subtype, const sockaddr_in& from) {
         }
         f.forget_listener(from);
         f.peer = from;
+        tracker_.note(LogKind::event, "display computer " + endpoint_text(from) + " connected");
         tracker_.connected(from);
     }
     ControlOut acceptance = control_out(control_subtype::accepted);
@@ -152,7 +161,11 @@ void Connection::disconnect(const sockaddr_in& from) {
 }
 
 void Connection::drop_peer() {
-    tracker_.outbox.followers.peer.reset();
+    std::optional<sockaddr_in>& peer = tracker_.outbox.followers.peer;
+    if (peer) {
+        tracker_.note(LogKind::event, "display computer " + endpoint_text(*peer) + " left");
+    }
+    peer.reset();
     tracker_.disconnected();
 }
 

@@ -18,6 +18,7 @@ class Connection : public Feature {
 
     void routes(Routes& routes) override;
     std::string_view manual() const override;
+    void show(OperatorView& view) const override;
 
     // Sends control 144 to the connected display computer; false when none is connected.
     bool end_connection();

@@ -1,7 +1,9 @@
 #include "features/files.h"
 
 #include <algorithm>
+#include <array>
 
+#include "operator_view.h"
 #include "tracker.h"
 #include "tracker_rules.h"
 
@@ -21,17 +23,26 @@ std::string read_file_name(Scanner& in, Command& c) {
     } else if (rest.find_first_of(" \t'\"") != std::string_view::npos) {
         return "'file name'";
     }
-    c.text = last_component(rest);
-    if (c.text.empty() || c.text.size() > 120 || !plain_text(c.text) || c.text == "." ||
-        c.text == "..") {
+    const auto name = data_file_name(rest);
+    if (!name) {
         return "'file name' (1 to 120 printable characters)";
     }
+    c.text = *name;
     return {};
 }
 
 std::string read_optional_name(Scanner& in, Command& c) {
-    c.text = last_component(in.rest());
-    return plain_text(c.text) ? "" : "an optional file name";
+    const std::string_view rest = in.rest();
+    if (rest.empty()) {
+        c.text.clear();
+        return {};
+    }
+    const auto name = data_file_name(rest);
+    if (!name) {
+        return "an optional file name";
+    }
+    c.text = *name;
+    return {};
 }
 
 }  // namespace
@@ -61,6 +72,12 @@ int Files::copies_to_send(const std::vector<std::uint8_t>& packet) {
     return lost ? 0 : 2;
 }
 
+void Files::show(OperatorView& view) const {
+    view.state["data_file"] = {{"open", tracker_.files.is_open()},
+                               {"name", tracker_.files.last_name()},
+                               {"messages", tracker_.files.kept_message_count()}};
+}
+
 void Files::routes(Routes& routes) {
     const CommandResult recording{command_wrong_mode, "stop recording first"};
     routes.command({"open_data_file", "'NAME'",
@@ -69,24 +86,33 @@ void Files::routes(Routes& routes) {
                        if (is_recording_mode(tracker_.mode.current())) {
                            return recording;
                        }
-                       data_file_ = DataFileState{true, c.text, {}};
-                       tracker_.files.open(
-                           c.text, tracker_.options.name + " " + tracker_.options.version_text,
-                           tracker_.clock.time_ms());
+                       std::string error;
+                       if (!tracker_.files.open(
+                               c.text, tracker_.options.name + " " + tracker_.options.version_text,
+                               tracker_.clock.time_ms(), &error)) {
+                           tracker_.log("data file " + c.text + " not opened: " + error);
+                           return CommandResult{command_wrong_mode, error};
+                       }
+                       tracker_.log("data file " + c.text + " opened in " + tracker_.files.where());
                        return CommandResult{command_ok, "data file " + c.text + " opened"};
                    });
-    routes.command({"close_data_file", "", "close it", form::none},
-                   [this, recording](const Command&) {
-                       if (is_recording_mode(tracker_.mode.current())) {
-                           return recording;
-                       }
-                       if (!data_file_.open) {
-                           return CommandResult{command_ok, "no data file was open"};
-                       }
-                       data_file_.open = false;
-                       tracker_.files.close(tracker_.clock.time_ms());
-                       return CommandResult{command_ok, "data file " + data_file_.name + " closed"};
-                   });
+    routes.command(
+        {"close_data_file", "", "close it", form::none}, [this, recording](const Command&) {
+            if (is_recording_mode(tracker_.mode.current())) {
+                return recording;
+            }
+            DataFiles& files = tracker_.files;
+            if (!files.is_open()) {
+                return CommandResult{command_ok, "no data file was open"};
+            }
+            files.close(tracker_.clock.time_ms());
+            const std::string closed = "data file " + files.last_name() + " closed";
+            if (!files.write_error().empty()) {
+                // Part of it never reached the disk: the display computer must know.
+                return CommandResult{command_wrong_mode, closed + ", but " + files.write_error()};
+            }
+            return CommandResult{command_ok, closed};
+        });
     routes.command({"start_file_transfer", "[NAME]",
                     "copy a closed data file (the last one when no name is given) to the display "
                     "computer (mode 4): a name block, then 512-byte blocks as the display "
@@ -105,34 +131,63 @@ void Files::routes(Routes& routes) {
                    [this](const RequestIn& request, const sockaddr_in& from) {
                        block_request(request, from);
                    });
-    routes.variable("data_file", [this] { return data_file_.open ? data_file_.name : ""; });
+    routes.variable("data_file", [this] {
+        return tracker_.files.is_open() ? tracker_.files.last_name() : std::string();
+    });
 }
 
 std::string_view Files::manual() const {
     return R"(DATA FILES
-  The tracker keeps its data files in memory. A file holds one line per record, fields
-  separated by tabs: "** OCUTRAX DATA FILE", "** TRACKER name version", "** OPENED time",
-  "MSG time text" for each message received while it is open, "START time a,b,c,d" and
-  "END time" around each recording, "** CLOSED time" (times in ms of the tracker's clock).
-  Within a recording: "RATE rate eyes" (0, 1 or 0,1), and when the flags ask for them
-  "SMP time x0 y0 pupil0 x1 y1 pupil1" (pixels with one decimal, "." when missing),
-  "SFIX eye time", "EFIX eye start end duration x y pupil", "SSACC eye time",
+  open_data_file 'NAME' makes NAME in the data directory (--data-dir, ocutrax-sim-data under the
+  directory it was started in by default; made when the first file opens), replacing a file of
+  that name. Only the name's last path component is kept (after the last '/', '\' or ':'; "."
+  and ".." are refused), so no name reaches outside the directory. What the tracker records
+  goes into the file as it is recorded (a line waits half a second at most before it is on
+  disk), so a file can be read while it grows and a long recording needs no memory.
+  close_data_file closes it, and so does the program's end (quit, SIGINT, SIGTERM). A file
+  that cannot be made is refused, one that could not be written is reported when it closes,
+  both with code 3 and the reason.
+  start_file_transfer copies a closed file to the display computer (see FILE TRANSFER).
+
+  A file holds one line per record, fields separated by tabs: "** OCUTRAX DATA FILE",
+  "** TRACKER name version", "** OPENED time", "MSG time text" for each message received while
+  it is open, "START time a,b,c,d" and "END time" around each recording, "** CLOSED time" (times
+  in ms of the tracker's clock). Within a recording: "RATE rate eyes" (0, 1 or 0,1), and when
+  the flags ask for them "SMP time x0 y0 pupil0 x1 y1 pupil1" (pixels with one decimal, "."
+  when missing), "SFIX eye time", "EFIX eye start end duration x y pupil", "SSACC eye time",
   "ESACC eye start end duration x0 y0 x1 y1 amplitude peak-velocity", "SBLINK eye time",
   "EBLINK eye start end duration", "FUPD eye start end x y pupil",
   "BUTTON time button 1|0 states", "INPUT time value" (durations end - start in ms, positions
-  in pixels, amplitudes in degrees, peak velocities in deg/s). A file grows with what it
-  records, about 50 bytes a sample.
-  The transfer's name block gives the path C:\DATA\NAME. A block request outside a transfer
-  is answered with length -1, one past the end of the file with -2. The file fault
+  in pixels, amplitudes in degrees, peak velocities in deg/s). Samples take about 50 bytes
+  each: an hour at 2000 Hz is about 360 MB.
+)";
+}
+
+std::string_view Files::wire_manual() const {
+    return R"(FILE TRANSFER
+  start_file_transfer [NAME] (the last data file without a name) sends a name block (type 7,
+  length 999) with the file's size at 20 and its path C:\DATA\NAME at 28, then each block the
+  display computer asks for (request subtype 60, the offset as its argument): up to 512 bytes
+  of the file as it was when the transfer started. A block request outside a transfer is
+  answered with length -1, one past the end of the file with -2. The file fault
   (--file-fault, the console's file-fault) loses or sends twice a share of the name blocks
   and file blocks, chosen by a generator of its seed.
 )";
 }
 
 void Files::header(HeaderState& h) const {
-    if (data_file_.open) {
+    if (tracker_.files.is_open()) {
         h.word14 |= state_data_file_open;
     }
+}
+
+std::optional<std::uint64_t> Files::next_due_us() const {
+    const auto due = tracker_.files.flush_due_ms();
+    return due ? std::optional<std::uint64_t>(*due * 1000) : std::nullopt;
+}
+
+void Files::run_due() {
+    tracker_.files.flush_if_due(tracker_.clock.now_ms());
 }
 
 bool Files::stop_activity() {
@@ -142,8 +197,7 @@ bool Files::stop_activity() {
 }
 
 void Files::tracker_event(const TrackerEvent& event) {
-    if (event.kind == TrackerEvent::Kind::message && data_file_.open) {
-        data_file_.messages.push_back({event.time_ms, event.text});
+    if (event.kind == TrackerEvent::Kind::message) {
         tracker_.files.message(event.time_ms, event.text);
     }
 }
@@ -157,21 +211,25 @@ CommandResult Files::start_transfer(const std::string& asked) {
     if (name.empty()) {
         return {command_wrong_mode, "no data file to transfer"};
     }
-    if (files.is_open() && name == data_file_.name) {
+    if (files.is_open() && name == files.last_name()) {
         return {command_wrong_mode, "close the data file first"};
     }
-    auto bytes = files.contents(name);
-    if (!bytes) {
+    std::string error;
+    auto file = files.read(name, &error);
+    if (!file) {
         return {command_wrong_mode, "no data file named " + name};
     }
+    if (file->size() > 0xFFFFFFFFu) {
+        return {command_wrong_mode, name + " is larger than a transfer can carry (4 GB)"};
+    }
     tracker_.stop_activity();
-    transfer_ = Transfer{name, std::move(*bytes)};
+    transfer_ = Transfer{name, std::move(*file)};
     tracker_.mode.enter(Mode::file_transfer);
     // The name block, right after the reply, opens the transfer with the file's size and its
     // path on the tracker.
     CommandResult result;
     const std::vector<std::uint8_t> name_block =
-        build_name_block(static_cast<std::uint32_t>(transfer_->bytes.size()), "C:\\DATA\\" + name);
+        build_name_block(static_cast<std::uint32_t>(transfer_->file.size()), "C:\\DATA\\" + name);
     for (int copies = copies_to_send(name_block); copies > 0; --copies) {
         result.then_send.push_back(name_block);
     }
@@ -187,14 +245,13 @@ void Files::block_request(const RequestIn& request, const sockaddr_in& from) {
     std::vector<std::uint8_t> block;
     if (!transfer_) {
         block = build_file_block(offset, transfer_not_active, {});
-    } else if (offset > transfer_->bytes.size()) {
+    } else if (offset > transfer_->file.size()) {
         block = build_file_block(offset, offset_past_the_end, {});
     } else {
-        const std::size_t count =
-            std::min<std::size_t>(max_file_block, transfer_->bytes.size() - offset);
-        block = build_file_block(
-            offset, static_cast<std::int16_t>(count),
-            std::span<const std::uint8_t>(transfer_->bytes.data() + offset, count));
+        std::array<std::uint8_t, max_file_block> data{};
+        const std::size_t count = transfer_->file.read(offset, data);
+        block = build_file_block(offset, static_cast<std::int16_t>(count),
+                                 std::span<const std::uint8_t>(data.data(), count));
     }
     for (int copies = copies_to_send(block); copies > 0; --copies) {
         tracker_.outbox.send(from, block, Numbering::own, Timing::as_reply);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_file.h"
 #include "feature.h"
 
 namespace ocutrax_sim {
@@ -20,17 +21,20 @@ class Files : public Feature {
 
     void routes(Routes& routes) override;
     void header(HeaderState& header) const override;
+    std::optional<std::uint64_t> next_due_us() const override;
+    void run_due() override;
     bool stop_activity() override;
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
+    std::string_view wire_manual() const override;
+    void show(OperatorView& view) const override;
 
-    const DataFileState& data_file() const { return data_file_; }
     void set_fault(FileFault fault, unsigned percent, std::uint32_t seed);
 
   private:
     struct Transfer {
         std::string name;
-        std::vector<std::uint8_t> bytes;  // the file as it was when the transfer started
+        InputFile file;  // the file as it was when the transfer started
     };
     CommandResult start_transfer(const std::string& name);
     void block_request(const RequestIn& request, const sockaddr_in& from);
@@ -38,7 +42,6 @@ class Files : public Feature {
     int copies_to_send(const std::vector<std::uint8_t>& packet);
 
     Tracker& tracker_;
-    DataFileState data_file_;
     std::optional<Transfer> transfer_;
     FileFault fault_ = FileFault::none;
     unsigned fault_percent_ = 0;

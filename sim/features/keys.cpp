@@ -41,21 +41,26 @@ void Keys::key_packet(std::span<const std::uint8_t> bytes, const sockaddr_in& fr
         return;
     }
     if (key.state == key_pressed || key.state == key_repeated) {
+        tracker_.note(LogKind::event,
+                      "key " + std::to_string(key.code) + " from the display computer");
         tracker_.key(key.code);
     }
 }
 
-void Keys::operator_key(std::uint16_t code) {
+bool Keys::operator_key(std::uint16_t code) {
+    tracker_.note(LogKind::event, "key " + std::to_string(code) + " at the tracker");
     if (const auto& peer = tracker_.outbox.followers.peer) {
         tracker_.outbox.send(*peer, build_key(code, 0, key_pressed, 0, tracker_.clock.time_ms()),
                              Numbering::own, Timing::now);
     }
-    tracker_.key(code);
+    return tracker_.key(code);
 }
 
 void Keys::button(std::uint8_t number, bool pressed) {
     // The samples due so far carry the button state before the change.
     tracker_.catch_up();
+    tracker_.note(LogKind::event,
+                  "button " + std::to_string(number) + (pressed ? " pressed" : " released"));
     tracker_.change_button(number, pressed, tracker_.clock.time_ms());
 }
 

@@ -17,7 +17,7 @@ class Keys : public Feature {
 
     // A key at the tracker's own keyboard: it drives the menus like a forwarded key and goes to
     // the connected display computer as a key packet.
-    void operator_key(std::uint16_t code);
+    bool operator_key(std::uint16_t code);  // true when the tracker acted on it
     void button(std::uint8_t number, bool pressed);
     // The input port; a change during a recording is an input event.
     void set_input(std::uint16_t value);

@@ -24,9 +24,11 @@ void Messages::routes(Routes& routes) {
                       event.time_ms = tracker_.clock.time_ms();
                       event.text = parsed.packet->text;
                       tracker_.announce(event);
-                      messages_.push_back({event.time_ms, std::move(event.text)});
+                      tracker_.note(LogKind::message, event.text);
+                      messages_.push({event.time_ms, std::move(event.text)});
+                      ++count_;
                   });
-    routes.variable("messages", [this] { return std::to_string(messages_.size()); });
+    routes.variable("messages", [this] { return std::to_string(count_); });
 }
 
 }  // namespace ocutrax_sim

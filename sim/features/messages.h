@@ -2,9 +2,11 @@
 // announced, so that a recording and an open data file take it in.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "feature.h"
+#include "ring.h"
 
 namespace ocutrax_sim {
 
@@ -14,11 +16,12 @@ class Messages : public Feature {
 
     void routes(Routes& routes) override;
 
-    const std::vector<Message>& received() const { return messages_; }
+    std::vector<Message> received() const { return messages_.all(); }
 
   private:
     Tracker& tracker_;
-    std::vector<Message> messages_;
+    Ring<Message> messages_{kept_messages};
+    std::uint64_t count_ = 0;  // every message received
 };
 
 }  // namespace ocutrax_sim

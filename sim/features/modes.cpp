@@ -1,8 +1,11 @@
 #include "features/modes.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
+#include "operator_view.h"
+#include "settings.h"
 #include "tracker.h"
 #include "tracker_rules.h"
 
@@ -24,8 +27,10 @@ std::string read_drift_correction(Scanner& in, Command& c) {
     return {};
 }
 
-std::string read_fraction(Scanner& in, Command&) {
+// The fraction goes into numbers in thousandths; none given is the whole correction.
+std::string read_fraction(Scanner& in, Command& c) {
     if (in.at_end()) {
+        c.numbers = {1000};
         return {};
     }
     const std::string w = in.word();
@@ -34,6 +39,7 @@ std::string read_fraction(Scanner& in, Command&) {
     if (w.empty() || *end != '\0' || !(fraction >= 0.0 && fraction <= 1.0) || !in.at_end()) {
         return "a fraction from 0 to 1";
     }
+    c.numbers = {std::lround(fraction * 1000.0)};
     return {};
 }
 
@@ -67,9 +73,29 @@ std::string read_display(Scanner& in, Command& c) {
 
 std::string read_point_count(Scanner& in, Command& c) {
     if (!in.accept('=') || !read_numbers(in, 1, false, &c.numbers) || !in.at_end() ||
-        (c.numbers[0] != 3 && c.numbers[0] != 5 && c.numbers[0] != 9)) {
-        return "= 3, 5 or 9";
+        !target_layout_of(static_cast<int>(c.numbers[0]))) {
+        return "= 3, 5, 9 or 13";
     }
+    return {};
+}
+
+std::string read_layout(Scanner& in, Command& c) {
+    const std::optional<TargetLayout> layout =
+        in.accept('=') ? target_layout_named(in.word()) : std::nullopt;
+    if (!layout || !in.at_end()) {
+        return "= H3, HV5, HV9 or HV13";
+    }
+    c.numbers = {layout->points};
+    return {};
+}
+
+std::string read_offset(Scanner& in, Command& c) {
+    GazeOffset offset;
+    if (!in.accept('=') || !read_gaze_offset(in.rest(), &offset)) {
+        return "= DX DY, degrees from -10 to 10";
+    }
+    // In thousandths of a degree, as the numbers carry whole values.
+    c.numbers = {std::lround(offset.x * 1000.0), std::lround(offset.y * 1000.0)};
     return {};
 }
 
@@ -115,7 +141,7 @@ void Modes::routes(Routes& routes) {
             if (!target_visible()) {
                 return CommandResult{command_wrong_mode, "no target is shown"};
             }
-            accept_target();
+            ask_accept();
             return CommandResult{};
         });
     routes.command({"drift_correction_targets", "= X Y",
@@ -141,12 +167,13 @@ void Modes::routes(Routes& routes) {
         });
     routes.command({"apply_last_drift_correction", "[F]",
                     "apply the last successful drift correction", read_fraction},
-                   [this](const Command&) {
+                   [this](const Command& c) {
                        if (!drift_ok_ || drift_applied_) {
                            return CommandResult{command_wrong_mode, "no drift correction to apply"};
                        }
-                       drift_applied_ = true;
-                       return CommandResult{command_ok, "drift correction applied"};
+                       return CommandResult{
+                           command_ok,
+                           apply_drift_correction(static_cast<double>(c.numbers[0]) / 1000.0)};
                    });
     routes.command({"heuristic_filter", "= ON|OFF",
                     "the sample filter switch (kept, reported by reads)", form::on_off},
@@ -166,27 +193,42 @@ void Modes::routes(Routes& routes) {
                        tracker_.mode.enter(static_cast<Mode>(4 + c.numbers[0]));
                        return CommandResult{};
                    });
+    auto set_display = [this](const Command& c) {
+        tracker_.setup.display = {
+            static_cast<std::int16_t>(c.numbers[0]), static_cast<std::int16_t>(c.numbers[1]),
+            static_cast<std::int16_t>(c.numbers[2]), static_cast<std::int16_t>(c.numbers[3])};
+        return CommandResult{};
+    };
     routes.command({"display_coords", "= L T R B",
                     "the subject display's coordinates (0 0 1023 767)", read_display},
-                   [this](const Command& c) {
-                       tracker_.setup.display = {static_cast<std::int16_t>(c.numbers[0]),
-                                                 static_cast<std::int16_t>(c.numbers[1]),
-                                                 static_cast<std::int16_t>(c.numbers[2]),
-                                                 static_cast<std::int16_t>(c.numbers[3])};
-                       return CommandResult{};
-                   });
-    routes.command({"calibration_points", "= 3|5|9", "targets per calibration or validation (9)",
+                   set_display);
+    routes.command({"screen_pixel_coords", "= L T R B", "the same as display_coords", read_display},
+                   set_display);
+    auto set_points = [this](const Command& c) {
+        calibration_points_ = static_cast<int>(c.numbers[0]);
+        return CommandResult{};
+    };
+    routes.command({"calibration_points", "= 3|5|9|13", "targets per calibration or validation (9)",
                     read_point_count},
-                   [this](const Command& c) {
-                       calibration_points_ = static_cast<int>(c.numbers[0]);
-                       return CommandResult{};
-                   });
-    routes.command({"auto_accept", "= MS", "accept targets after MS of simulated fixation (0: off)",
-                    form::milliseconds},
-                   [this](const Command& c) {
-                       tracker_.options.auto_accept_ms = static_cast<std::uint32_t>(c.numbers[0]);
-                       return CommandResult{};
-                   });
+                   set_points);
+    routes.command({"calibration_type", "= H3|HV5|HV9|HV13",
+                    "the target layout: 3, 5, 9 or 13 points (HV9)", read_layout},
+                   set_points);
+    routes.command(
+        {"gaze_offset", "= DX DY",
+         "simulated headset slip: the measured gaze lies DX DY degrees off (0 0)", read_offset},
+        [this](const Command& c) {
+            tracker_.setup.gaze_offset = {static_cast<double>(c.numbers[0]) / 1000.0,
+                                          static_cast<double>(c.numbers[1]) / 1000.0};
+            return CommandResult{};
+        });
+    routes.command(
+        {"auto_accept", "= MS", "accept each target once the gaze held still on it MS (0: off)",
+         form::milliseconds},
+        [this](const Command& c) {
+            set_auto_accept_ms(static_cast<std::uint32_t>(c.numbers[0]));
+            return CommandResult{};
+        });
     routes.command(
         {"settle_time", "= MS", "how long a mode change keeps the mode-change flag raised (30)",
          form::milliseconds},
@@ -198,11 +240,16 @@ void Modes::routes(Routes& routes) {
     const Setup& setup = tracker_.setup;
     routes.variable("mode",
                     [this] { return std::to_string(static_cast<int>(tracker_.mode.current())); });
-    routes.variable("display_coords", [&setup] {
+    auto display = [&setup] {
         return std::to_string(setup.display.left) + " " + std::to_string(setup.display.top) + " " +
                std::to_string(setup.display.right) + " " + std::to_string(setup.display.bottom);
-    });
+    };
+    routes.variable("display_coords", display);
+    routes.variable("screen_pixel_coords", display);
     routes.variable("calibration_points", [this] { return std::to_string(calibration_points_); });
+    routes.variable("calibration_type",
+                    [this] { return std::string(target_layout_of(calibration_points_)->name); });
+    routes.variable("gaze_offset", [&setup] { return degrees_text(setup.gaze_offset); });
     routes.variable("auto_accept",
                     [this] { return std::to_string(tracker_.options.auto_accept_ms); });
     routes.variable("settle_time", [this] { return std::to_string(tracker_.options.settle_ms); });
@@ -235,12 +282,41 @@ KEY MAP (keys forwarded by the display computer, or typed at the operator consol
   recording (10, 14): Escape operator abort: user menu 1 when lock_record_exit = YES, else idle
 
 TARGETS
-  Calibration and validation show 3, 5 or 9 targets (calibration_points) one after another
-  (reply 100 with x and y in display coordinates, reply 101 when hidden), the centre first, the
-  outer ones at 10 % and 90 % of the display (display_coords, 0 0 1023 767 by default), and end
-  with a result (reply 103, code 0 and a text). A target is accepted by accept_target_fixation, a
-  forwarded Space, or after the simulated fixation time. Drift correction shows one target at
-  drift_correction_targets (the display centre when none was given) and ends the same way.
+  Calibration and validation show their targets one after another (reply 100 with x and y in
+  display coordinates, reply 101 when hidden), the centre first, laid over the display
+  coordinates (display_coords or screen_pixel_coords, 0 0 1023 767 by default) by the layout
+  (calibration_type, or calibration_points with its count): H3 the centre and the horizontal
+  ends; HV5 a cross; HV9 a 3 x 3 grid (the default); HV13 the grid and four points between
+  the centre and the corners. The outer points sit at 10 % and 90 % of the display, the four
+  extra ones at 30 % and 70 %. Drift correction shows one target at drift_correction_targets
+  (the display centre when none was given).
+
+  The simulated subject looks at each target as it appears: a saccade after a latency of
+  about 200 ms, often a small corrective one, then a steady fixation with drift,
+  microsaccades, noise and now and then a blink (the fixation eye profile, sampled at 500 Hz,
+  both eyes or the one the recording settings follow). A target is accepted once the gaze has
+  held still on it: for the auto_accept time (--auto-accept-ms) on its own, or, when that is
+  0, for 100 ms after an accept (a forwarded Space, the operator's Space, or
+  accept_target_fixation), which waits until then. Backspace measures the previous target
+  again.
+
+  Each run ends with a result (reply 103) whose text gives each eye's error at the targets
+  in degrees, from the fixations the tracker measured, and a grade:
+    calibration H3|HV5|HV9|HV13 GRADE: eye 0 avg A max W, eye 1 avg A max W deg
+    validation H3|HV5|HV9|HV13 GRADE: eye 0 avg A max W, eye 1 avg A max W deg
+    drift correction GRADE: eye 0 offset DX DY, eye 1 offset DX DY deg
+  A calibration's errors are what its mapping leaves once it has taken in each eye's mean
+  error; a validation's and a drift correction's are as measured. GOOD: average below 0.5 and
+  worst below 1.0 degree; FAIR: average below 1.0 and worst below 1.5; POOR otherwise. A drift
+  correction is GOOD below 1.0 degree of offset, FAIR below 2.0, else POOR. GOOD and FAIR give
+  code 0, POOR code 2 (calibrated, validated and the drift correction to apply stay unset).
+  Escape aborts with code 27.
+
+  Headset slip: gaze_offset = DX DY (--gaze-offset, the console's gaze-offset) makes the
+  measured gaze lie DX DY degrees off where the eyes look, in targets, samples and events. A
+  drift correction measures it; apply_last_drift_correction [F] takes F (1 by default) of
+  the offset it measured off each eye's samples from then on; a successful calibration takes
+  the slip into its new mapping, so offset and corrections are 0 again.
 )";
 }
 
@@ -268,8 +344,8 @@ std::optional<std::uint64_t> Modes::next_due_us() const {
     if (tracker_.mode.changing()) {
         due = tracker_.mode.settles_at_ms() * 1000;
     }
-    if (targets_ && targets_->accept_at) {
-        due = std::min(due.value_or(*targets_->accept_at * 1000), *targets_->accept_at * 1000);
+    if (targets_ && targets_->check_at_us) {
+        due = std::min(due.value_or(*targets_->check_at_us), *targets_->check_at_us);
     }
     return due;
 }
@@ -280,10 +356,10 @@ void Modes::run_due() {
         tracker_.mode.settle();
         mode_ready();
     }
-    if (targets_ && targets_->visible && targets_->accept_at && now >= *targets_->accept_at) {
-        targets_->accept_at.reset();
-        tracker_.log("simulated fixation: target accepted");
-        accept_target();
+    if (targets_ && targets_->visible && targets_->check_at_us &&
+        tracker_.clock.now_us() >= *targets_->check_at_us) {
+        targets_->check_at_us.reset();
+        try_accept();
     }
 }
 
@@ -296,12 +372,18 @@ void Modes::mode_ready() {
     }
 }
 
+std::uint32_t Modes::fixation_window_ms() const {
+    // An operator's accept takes a tenth of a second of still gaze.
+    return tracker_.options.auto_accept_ms != 0 ? tracker_.options.auto_accept_ms : 100;
+}
+
 void Modes::set_auto_accept_ms(std::uint32_t ms) {
     tracker_.options.auto_accept_ms = ms;
     if (target_visible()) {
-        targets_->accept_at.reset();
-        if (ms != 0) {
-            targets_->accept_at = tracker_.clock.now_ms() + ms;
+        // Looked at again with the new time (or, when off, only once an accept is asked for).
+        targets_->check_at_us.reset();
+        if (ms != 0 || targets_->accept_asked) {
+            targets_->check_at_us = tracker_.clock.now_us();
         }
     }
 }
@@ -350,7 +432,7 @@ bool Modes::key(std::uint16_t code) {
         case Mode::validation:
         case Mode::drift_correction:
             if (code == keys::space) {
-                accept_target();
+                ask_accept();
             } else if (code == keys::backspace) {
                 previous_target();
             } else if (code == keys::escape && targets_) {
@@ -401,18 +483,34 @@ void Modes::begin_targets(TargetKind kind, std::vector<Point> points, Mode retur
     run.kind = kind;
     run.points = std::move(points);
     run.return_mode = return_mode;
+    // Each run's eyes follow their own seed, made from the recordings' one, so that a session
+    // repeats run for run.
+    ++runs_;
+    run.gaze = std::make_unique<TargetGaze>(tracker_.options.recording.eye_seed + 7919u * runs_,
+                                            tracker_.setup.display, tracker_.setup.tracked_eye,
+                                            tracker_.clock.now_us());
     targets_ = std::move(run);
     tracker_.mode.enter(kind == TargetKind::calibration  ? Mode::calibration
                         : kind == TargetKind::validation ? Mode::validation
                                                          : Mode::drift_correction);
 }
 
+void Modes::advance_gaze() {
+    const GazeOffset shift[2] = {measured_shift(tracker_.setup, 0),
+                                 measured_shift(tracker_.setup, 1)};
+    targets_->gaze->advance_to(tracker_.clock.now_us(), shift);
+}
+
 void Modes::show_target() {
     TargetRun& run = *targets_;
     const Point p = run.points[run.index];
+    advance_gaze();
+    run.gaze->show(p);
     run.visible = true;
+    run.accept_asked = false;
+    run.check_at_us.reset();
     if (tracker_.options.auto_accept_ms != 0) {
-        run.accept_at = tracker_.clock.now_ms() + tracker_.options.auto_accept_ms;
+        run.check_at_us = tracker_.clock.now_us();
     }
     ReplyOut shown;
     shown.subtype = reply_subtype::target_shown;
@@ -427,13 +525,36 @@ void Modes::hide_target() {
     tracker_.outbox.to_followers(build_reply(hidden));
 }
 
+void Modes::ask_accept() {
+    if (!target_visible()) {
+        return;
+    }
+    targets_->accept_asked = true;
+    try_accept();
+}
+
+void Modes::try_accept() {
+    TargetRun& run = *targets_;
+    advance_gaze();
+    if (run.gaze->stable(fixation_window_ms())) {
+        if (!run.accept_asked) {
+            tracker_.log("simulated fixation: target accepted");
+        }
+        accept_target();
+        return;
+    }
+    // Looked at again a little later: the eyes are still on their way, or blinking.
+    run.check_at_us = tracker_.clock.now_us() + 10'000;
+}
+
 void Modes::accept_target() {
     if (!target_visible()) {
         return;
     }
     TargetRun& run = *targets_;
+    run.errors.push_back(run.gaze->error(fixation_window_ms()));
     run.visible = false;
-    run.accept_at.reset();
+    run.check_at_us.reset();
     hide_target();
     ++run.index;
     if (run.index < run.points.size()) {
@@ -450,45 +571,80 @@ void Modes::previous_target() {
     targets_->visible = false;
     hide_target();
     --targets_->index;
+    targets_->errors.pop_back();  // that target is measured again
     show_target();
 }
 
 void Modes::finish_targets() {
-    const TargetRun run = *targets_;
+    const TargetRun run = std::move(*targets_);
     targets_.reset();
-    const std::uint16_t code = next_result_.value_or(calibration_ok);
-    next_result_.reset();
+    const RunKind kind = run.kind == TargetKind::calibration  ? RunKind::calibration
+                         : run.kind == TargetKind::validation ? RunKind::validation
+                                                              : RunKind::drift_correction;
+    const std::string_view layout =
+        target_layout_of(static_cast<int>(run.points.size())).value_or(TargetLayout{"", 0}).name;
+    const RunResult result = summarise_run(kind, layout, run.errors);
+    std::uint16_t code = result.grade == Grade::poor ? calibration_poor : calibration_ok;
+    if (next_result_) {
+        tracker_.log("result " + std::to_string(code) + " replaced by the one asked for, " +
+                     std::to_string(*next_result_));
+        code = *next_result_;
+        next_result_.reset();
+    }
     const bool ok = code == calibration_ok;
-    const std::string points = std::to_string(run.points.size()) + " points";
-    std::string text;
+    Setup& setup = tracker_.setup;
     switch (run.kind) {
         case TargetKind::calibration:
             calibrated_ = ok;
-            text = ok ? "calibration done: " + points : "calibration poor: " + points + ", repeat";
+            if (ok) {
+                // The new mapping takes the headset as it sits now: nothing is off any more.
+                setup.gaze_offset = {};
+                setup.drift_correction[0] = setup.drift_correction[1] = {};
+                drift_ok_ = false;
+            }
             break;
         case TargetKind::validation:
             validated_ = ok;
-            text = ok ? "validation done: " + points + ", average error 0.42 deg, max 0.87 deg"
-                      : "validation poor: " + points + ", average error 2.10 deg, max 3.95 deg";
             break;
         case TargetKind::drift_correction:
             drift_ok_ = ok;
             drift_applied_ = false;
-            text = ok ? "drift correction done: offset 0.21 -0.13 deg"
-                      : "drift correction poor: offset 2.40 1.75 deg";
+            for (int e = 0; e < 2; ++e) {
+                last_drift_[e] = result.eye[e].tracked ? result.eye[e].mean : GazeOffset{};
+            }
             break;
     }
-    ReplyOut result;
-    result.subtype = reply_subtype::calibration_result;
-    result.value_a = code;
-    result.text = text;
-    tracker_.outbox.to_followers(build_reply(result));
-    tracker_.log(text);
+    ReplyOut reply;
+    reply.subtype = reply_subtype::calibration_result;
+    reply.value_a = code;
+    reply.text = result.text;
+    tracker_.outbox.to_followers(build_reply(reply));
+    tracker_.log(result.text);
+    keep_result(run.kind, code, result.text);
     tracker_.mode.enter(run.return_mode);
 }
 
+std::string Modes::apply_drift_correction(double fraction) {
+    Setup& setup = tracker_.setup;
+    std::string applied;
+    for (int e = 0; e < 2; ++e) {
+        if (!setup.tracked_eye[e]) {
+            continue;
+        }
+        const GazeOffset taken{last_drift_[e].x * fraction, last_drift_[e].y * fraction};
+        setup.drift_correction[e].x += taken.x;
+        setup.drift_correction[e].y += taken.y;
+        applied += (applied.empty() ? "" : ", ") + std::string("eye ") + std::to_string(e) + " " +
+                   degrees_text(taken);
+    }
+    drift_applied_ = true;
+    const std::string text = "drift correction applied: " + applied + " deg";
+    tracker_.log(text);
+    return text;
+}
+
 void Modes::abort_targets(bool by_key) {
-    const TargetRun run = *targets_;
+    const TargetRun run = std::move(*targets_);
     targets_.reset();
     if (run.visible) {
         hide_target();
@@ -502,7 +658,63 @@ void Modes::abort_targets(bool by_key) {
         result.text = run.kind == TargetKind::drift_correction ? "drift correction aborted"
                                                                : "calibration aborted";
         tracker_.outbox.to_followers(build_reply(result));
+        keep_result(run.kind, calibration_aborted, result.text);
     }
+}
+
+void Modes::keep_result(TargetKind kind, std::uint16_t code, const std::string& text) {
+    last_result_ = Result{kind, tracker_.clock.time_ms(), code, text};
+    tracker_.note(LogKind::event, "result " + std::to_string(code) + ": " + text);
+}
+
+// ---- The operator's screen ----------------------------------------------------------------------
+
+bool Modes::operator_accept() {
+    if (!target_visible()) {
+        return false;
+    }
+    // As the accept key: taken once the gaze holds still on the target.
+    tracker_.log("the operator accepts the target");
+    ask_accept();
+    return true;
+}
+
+void Modes::show(OperatorView& view) const {
+    using nlohmann::json;
+    auto kind_name = [](TargetKind kind) {
+        return kind == TargetKind::calibration  ? "calibration"
+               : kind == TargetKind::validation ? "validation"
+                                                : "drift correction";
+    };
+    json targets = nullptr;
+    if (targets_) {
+        json points = json::array();
+        for (const Point& p : targets_->points) {
+            points.push_back({{"x", p.x}, {"y", p.y}});
+        }
+        json shown = nullptr;
+        if (targets_->visible) {
+            const Point& p = targets_->points[targets_->index];
+            shown = {{"x", p.x}, {"y", p.y}};
+        }
+        targets = {{"kind", kind_name(targets_->kind)},
+                   {"index", targets_->index},
+                   {"points", std::move(points)},
+                   {"shown", std::move(shown)}};
+    }
+    view.state["targets"] = std::move(targets);
+    json result = nullptr;
+    if (last_result_) {
+        result = {{"kind", kind_name(last_result_->kind)},
+                  {"time_ms", last_result_->time_ms},
+                  {"code", last_result_->code},
+                  {"text", last_result_->text}};
+    }
+    view.state["calibration"] = {{"calibrated", calibrated_},
+                                 {"validated", validated_},
+                                 {"points", calibration_points_},
+                                 {"auto_accept_ms", tracker_.options.auto_accept_ms},
+                                 {"last_result", std::move(result)}};
 }
 
 }  // namespace ocutrax_sim

@@ -13,6 +13,8 @@ namespace {
 constexpr unsigned burst_packets = 4;
 // Requests that may wait for their bursts; more are not remembered.
 constexpr unsigned max_bursts_due = 16;
+// Items read from disk at a time: more than a burst holds.
+constexpr std::size_t window_items = 256;
 
 }  // namespace
 
@@ -34,6 +36,7 @@ void Playback::routes(Routes& routes) {
             tracker_.stop_activity();
             // The first burst goes at once; each playback data request releases the next.
             run_ = Run{};
+            run_->items = tracker_.last_recording->items;
             run_->bursts_due = 1;
             tracker_.mode.enter(Mode::playback);
             return CommandResult{};
@@ -58,12 +61,14 @@ void Playback::routes(Routes& routes) {
 
 std::string_view Playback::manual() const {
     return R"(PLAYBACK
-  start_playback plays the last recording back (mode 9, header byte 18 bit 0x02 set in every
-  packet meanwhile): its samples (when it recorded them to the file or the link) and events
-  likewise, in data packets of the same form with block starts and ends, one burst of about
-  four packets at once and one more for each playback data request (request subtype 61) of the
-  display computer; without requests nothing more is sent. After the last packet the flag falls
-  and the tracker is idle. abort_playback ends it at once.
+  start_playback plays the last recording back, the whole of it (mode 9, header byte 18 bit
+  0x02 set in every packet meanwhile): its samples (when it recorded them to the file or the
+  link) and events likewise, in data packets of the same form with block starts and ends, one
+  burst of about four packets at once and one more for each playback data request (request
+  subtype 61) of the display computer; without requests nothing more is sent. After the last
+  packet the flag falls and the tracker is idle. abort_playback ends it at once. A recording
+  keeps its items for the playback in a file with no name in the data directory (about 80
+  bytes a sample), gone when the next recording ends or the program ends.
 )";
 }
 
@@ -106,11 +111,20 @@ void Playback::play_burst() {
                             true, &packets);
     }
     // The packets of one burst: the last one is whatever stays open when the others are out.
-    p.next = stream.pack(r.format, r.log, p.next, r.samples, r.events, true, burst_packets - 1,
-                         &packets);
-    if (p.next < r.log.entries.size()) {
-        stream.flush(true, &packets);
-        return;
+    for (;;) {
+        if (p.next == p.window.entries.size()) {
+            p.read_at = p.items->read(p.read_at, window_items, &p.window);
+            p.next = 0;
+            if (p.window.entries.empty()) {
+                break;  // all played
+            }
+        }
+        p.next = stream.pack(r.format, p.window, p.next, r.samples, r.events, true,
+                             burst_packets - 1, &packets);
+        if (p.next < p.window.entries.size()) {
+            stream.flush(true, &packets);
+            return;
+        }
     }
     stream.end_blocks(r.format, static_cast<std::uint32_t>(r.end_ms), r.samples, r.events, true,
                       &packets);

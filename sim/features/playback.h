@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "feature.h"
+#include "item_log.h"
+#include "item_spool.h"
 
 namespace ocutrax_sim {
 
@@ -23,7 +27,10 @@ class Playback : public Feature {
 
   private:
     struct Run {
-        std::size_t next = 0;  // the next entry of the recording's log
+        std::shared_ptr<const ItemSpool> items;  // the recording's, read a window at a time
+        std::uint64_t read_at = 0;               // where the next window begins
+        ItemLog window;
+        std::size_t next = 0;  // the next entry of the window
         bool blocks_started = false;
         unsigned bursts_due = 0;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "operator_view.h"
 #include "settings.h"
 #include "tracker.h"
 #include "tracker_rules.h"
@@ -11,9 +12,6 @@ namespace ocutrax_sim {
 
 namespace {
 
-// A recording keeps at most this many samples for its playback (10 minutes at 2000 Hz); the
-// live stream and the data file go on past it.
-constexpr std::size_t max_logged_samples = 1'200'000;
 // Without link data a recording still makes its samples for the file, but in larger steps.
 constexpr std::uint64_t file_only_step_us = 20'000;
 
@@ -71,6 +69,7 @@ void Recording::routes(Routes& routes) {
                 return CommandResult{command_wrong_mode, "stop recording or playback first"};
             }
             apply_recording_setting(c, &settings_);
+            publish_tracked_eyes();
             return CommandResult{};
         });
     }
@@ -123,6 +122,19 @@ std::string_view Recording::manual() const {
   bench_eye_statistics prints them beside what the eyes do. One seed (eye_seed), rate and
   profile always give the same samples and events, whenever the recording starts.
 
+  While samples or events go over the link the tracker sends them in data packets to the
+  display computer and the broadcast listeners as soon as they are due (see DATA PACKETS).
+  Messages received while recording, button presses and releases and input port changes are
+  events among them.
+
+  Event classes (link_event_filter): fixation, update, saccade, blink, message, button, input.
+  Sample groups (link_sample_data): raw, ref, gaze, resolution, pupil, status, input, buttons
+  (the default), extra, skip.
+)";
+}
+
+std::string_view Recording::wire_manual() const {
+    return R"(DATA PACKETS
   While samples or events go over the link the tracker sends data packets (type 4) to the
   display computer and the broadcast listeners, as soon as samples are due: one packet a sample
   at 250 to 1000 Hz, two samples a packet at 2000 Hz, several items a packet when it is late, at
@@ -137,8 +149,8 @@ std::string_view Recording::manual() const {
   Items, in time order:
   - sample block start (15: '!' start, 'A' rate x 6553, '0' and 'Q' the prescalers, 0xB4 the
     sample data flags: eye bits and the groups sent, 'K' mode data) and event block start (17:
-    '!', 0xB4 event data flags 0x3F, 'U' event type flags: the classes below, eye 0 in bit 14,
-    eye 1 in bit 15, 'K', '0', 'Q') first; their ends (16, 18: 'A' end time) last.
+    '!', 0xB4 event data flags 0x3F, 'U' event type flags: the classes of link_event_filter, eye
+    0 in bit 14, eye 1 in bit 15, 'K', '0', 'Q') first; their ends (16, 18: 'A' end time) last.
     Mode data: bits 8-11 tracking mode 1, bits 4-7 heuristic filter (1 on), bits 0-3 the eyes
     (1 eye 0, 2 eye 1, 3 both).
   - samples, dated in whole ms (at 2000 Hz two share each ms): flags word (bit 0, eye bits 15
@@ -161,10 +173,6 @@ std::string_view Recording::manual() const {
     'h' on every fourth event, else x 10 with '*' 'J' 'j'; velocities are deg/s x 10.
   - messages received while recording (24: '!' time, '^' count and text), buttons (25: '!',
     'V' the button state word, 'W' the button), input changes (28: '!', 'U' the port).
-
-  Event classes (link_event_filter): fixation, update, saccade, blink, message, button, input.
-  Sample groups (link_sample_data): raw, ref, gaze, resolution, pupil, status, input, buttons
-  (the default), extra, skip.
 )";
 }
 
@@ -188,7 +196,13 @@ bool Recording::set_settings(const RecordingSettings& settings) {
         return false;
     }
     settings_ = settings;
+    publish_tracked_eyes();
     return true;
+}
+
+void Recording::publish_tracked_eyes() {
+    tracker_.setup.tracked_eye[0] = settings_.binocular || settings_.active_eye == 0;
+    tracker_.setup.tracked_eye[1] = settings_.binocular || settings_.active_eye == 1;
 }
 
 // ---- Starting and ending ------------------------------------------------------------------------
@@ -230,6 +244,12 @@ void Recording::start(const std::vector<long>& flags) {
     r.scheduled_button = settings_.scheduled_button;
     r.next_button_ms = r.start_ms + r.button_period_ms;
     live_.clear();
+    r.items = std::make_shared<ItemSpool>();
+    std::string error;
+    const auto directory = tracker_.files.directory(&error);
+    if (directory.empty() || !r.items->open(directory, &error)) {
+        tracker_.log("this recording cannot be played back: " + error);
+    }
     run_ = std::move(r);
     tracker_.files.recording_started(static_cast<std::uint32_t>(run_->start_ms), flags);
     tracker_.files.recording_format(f.rate, f.eye[0], f.eye[1]);
@@ -250,6 +270,7 @@ void Recording::finish() {
     }
     eye_events_.clear();
     r.eyes->finish(&eye_events_);
+    shift_to_measured(nullptr, &eye_events_);
     for (const EyeEvent& ev : eye_events_) {
         record_eye_event(ev);
     }
@@ -260,7 +281,12 @@ void Recording::finish() {
     done.samples = r.file_samples || r.link_samples;
     done.events = r.file_events || r.link_events;
     done.format = r.format;
-    done.log = std::move(r.log);
+    r.items->finish();
+    if (!r.items->error().empty()) {
+        tracker_.log("the playback of this recording will stop short: its items " +
+                     r.items->error());
+    }
+    done.items = std::move(r.items);
     tracker_.files.recording_ended(static_cast<std::uint32_t>(done.end_ms));
     tracker_.last_recording = std::move(done);
     run_.reset();
@@ -294,6 +320,42 @@ bool Recording::key(std::uint16_t code) {
     return true;
 }
 
+// ---- The operator's screen ---------------------------------------------------------------------
+
+void Recording::show(OperatorView& view) const {
+    using nlohmann::json;
+    json& out = view.state["recording"];
+    if (!run_) {
+        out = {{"active", false},
+               {"sample_rate", settings_.sample_rate},
+               {"eyes",
+                {settings_.binocular || settings_.active_eye == 0,
+                 settings_.binocular || settings_.active_eye == 1}}};
+        return;
+    }
+    const Run& r = *run_;
+    json gaze = json::array();
+    for (int eye = 0; eye < 2; ++eye) {
+        // An eye not recorded, or closed in a blink, has no gaze.
+        const EyePoint* p = r.newest ? &r.newest->eye[eye] : nullptr;
+        if (p != nullptr && p->valid && r.format.eye[eye]) {
+            gaze.push_back({{"x", p->x}, {"y", p->y}, {"pupil", p->pupil}});
+        } else {
+            gaze.push_back(nullptr);
+        }
+    }
+    out = {{"active", true},
+           {"sample_rate", r.format.rate},
+           {"eyes", {r.format.eye[0], r.format.eye[1]}},
+           {"since_ms", static_cast<std::uint32_t>(r.start_ms)},
+           {"file_samples", r.file_samples},
+           {"file_events", r.file_events},
+           {"link_samples", r.link_samples},
+           {"link_events", r.link_events},
+           {"gaze_time_ms", r.newest_ms},
+           {"gaze", std::move(gaze)}};
+}
+
 // ---- Making the data ----------------------------------------------------------------------------
 
 void Recording::catch_up() {
@@ -323,6 +385,9 @@ void Recording::make_due_samples() {
         }
         eye_events_.clear();
         r.eyes->next(time_ms, &frame, &eye_events_);
+        shift_to_measured(&frame, &eye_events_);
+        r.newest = frame;
+        r.newest_ms = time_ms;
         for (const EyeEvent& ev : eye_events_) {
             record_eye_event(ev);
         }
@@ -331,15 +396,41 @@ void Recording::make_due_samples() {
         if (r.link_samples) {
             live_.add_sample(sample, r.next_sample);
         }
-        if (!r.log_full) {
-            r.log.add_sample(sample, r.next_sample);
-            r.log_full = r.log.samples.size() >= max_logged_samples;
-        }
+        r.items->add_sample(sample, r.next_sample);
         if (r.file_samples) {
             tracker_.files.sample(sample, r.format.eye[0], r.format.eye[1],
                                   r.format.position_prescaler);
         }
         ++r.next_sample;
+    }
+}
+
+void Recording::shift_to_measured(EyeFrame* frame, std::vector<EyeEvent>* events) const {
+    // What the tracker measures lies off where the eyes look by the headset's slip, less the
+    // drift corrections applied: the same for every point of the eye, so velocities keep.
+    const double ppd = run_->format.pixels_per_degree;
+    GazeOffset shift[2];
+    for (int e = 0; e < 2; ++e) {
+        const GazeOffset deg = measured_shift(tracker_.setup, e);
+        shift[e] = {deg.x * ppd, deg.y * ppd};
+    }
+    if (shift[0].x == 0 && shift[0].y == 0 && shift[1].x == 0 && shift[1].y == 0) {
+        return;
+    }
+    auto move = [](EyePoint& p, const GazeOffset& by) {
+        if (p.valid) {
+            p.x += by.x;
+            p.y += by.y;
+        }
+    };
+    for (int e = 0; e < 2 && frame != nullptr; ++e) {
+        move(frame->eye[e], shift[e]);
+    }
+    for (EyeEvent& ev : *events) {
+        const GazeOffset& by = shift[ev.eye == 0 ? 0 : 1];
+        move(ev.start, by);
+        move(ev.end, by);
+        move(ev.average, by);
     }
 }
 
@@ -387,9 +478,7 @@ void Recording::record_item(std::uint16_t cls, const std::vector<std::uint8_t>& 
     if (r.link_events && (r.format.event_classes & cls) != 0) {
         live_.add_event(cls, content, sent);
     }
-    if (!r.log_full) {
-        r.log.add_event(cls, content, sent);
-    }
+    r.items->add_event(cls, content, sent);
 }
 
 // ---- Sending ------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "eye_model.h"
 #include "feature.h"
 #include "item_log.h"
+#include "item_spool.h"
 
 namespace ocutrax_sim {
 
@@ -30,6 +31,8 @@ class Recording : public Feature {
     bool key(std::uint16_t code) override;
     void tracker_event(const TrackerEvent& event) override;
     std::string_view manual() const override;
+    std::string_view wire_manual() const override;
+    void show(OperatorView& view) const override;
 
     // False (and nothing changed) for settings the tracker does not have.
     bool set_settings(const RecordingSettings& settings);
@@ -50,18 +53,25 @@ class Recording : public Feature {
         std::uint64_t period_us = 1000;
         std::uint64_t next_sample = 0;  // index of the next sample to make
         std::unique_ptr<EyeModel> eyes;
-        ItemLog log;  // kept for the playback
-        bool log_full = false;
+        std::shared_ptr<ItemSpool> items;  // kept for the playback, on disk
         bool blocks_started = false;
         std::uint32_t button_period_ms = 0;
         std::uint8_t scheduled_button = 1;
         std::uint64_t next_button_ms = 0;
         bool button_down = false;
+        // The newest sample's eyes, for the operator's screen.
+        std::optional<EyeFrame> newest;
+        std::uint32_t newest_ms = 0;
     };
 
     void start(const std::vector<long>& flags);
     void finish();
     void make_due_samples();  // every sample due by now, with the events around them
+    // From where the eyes look to what the tracker measures (the headset's slip, corrected); the
+    // frame may be null.
+    void shift_to_measured(EyeFrame* frame, std::vector<EyeEvent>* events) const;
+    // The eyes the settings follow, for the calibrations to measure.
+    void publish_tracked_eyes();
     void record_eye_event(const EyeEvent& event);
     // An event item of the recording: over the link when its class goes, and kept for playback.
     void record_item(std::uint16_t event_class, const std::vector<std::uint8_t>& content,

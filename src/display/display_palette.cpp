@@ -16,6 +16,12 @@ DisplayPalette& display_palette() {
     return *p;
 }
 
+void set_calibration_colours(const CalibrationColour& target, const CalibrationColour& background) {
+    DisplayPalette& p = display_palette();
+    p.target = target;
+    p.background = background;
+}
+
 void save_system_palette() {
     DisplayPalette& p = display_palette();
     if (p.built) {

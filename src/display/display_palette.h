@@ -35,6 +35,10 @@ struct DisplayPalette {
 
 DisplayPalette& display_palette();
 
+// The calibration colours, as the calibration display's colour setting gives them; they take
+// effect at the next layout of the palette and the next drawing.
+void set_calibration_colours(const CalibrationColour& target, const CalibrationColour& background);
+
 void save_system_palette();
 void restore_system_palette();
 // 0, or -1 when the screen is not a palette device.

@@ -15,13 +15,17 @@ namespace ocutrax::platform {
 
 // Styles and sound kinds in their Windows values.
 namespace notice_style {
-constexpr uint32_t ok = 0x00;     // one OK button
-constexpr uint32_t error = 0x10;  // the error (stop) icon, with an OK button
+constexpr uint32_t ok = 0x00;            // one OK button
+constexpr uint32_t error = 0x10;         // the error (stop) icon, with an OK button
+constexpr uint32_t exclamation = 0x30;   // the warning (exclamation) icon, with an OK button
+constexpr uint32_t icon_mask = 0xF0;     // the bits that choose the icon
+constexpr uint32_t task_modal = 0x2000;  // no owner: every window of the task waits for it
 }  // namespace notice_style
 
 namespace alert_kind {
 constexpr uint32_t simple = 0xFFFFFFFF;  // the plain beep
 constexpr uint32_t error = 0x10;         // the error sound
+constexpr uint32_t exclamation = 0x30;   // the warning sound
 }  // namespace alert_kind
 
 // The user's answer to a notice: OK, or 0 when no notice could be shown.

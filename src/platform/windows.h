@@ -30,6 +30,9 @@ bool destroy_window(WindowId window);
 
 bool is_window(WindowId window);
 bool window_rect(WindowId window, Rect& rect);
+// A point of the screen in the window's client coordinates (its rectangle's top-left corner is
+// the client origin: windows have no frame). False, with the point unchanged, for no window.
+bool screen_to_client(WindowId window, int32_t& x, int32_t& y);
 bool move_window(WindowId window, const Rect& rect);
 bool is_visible(WindowId window);
 // Shows or hides; returns whether the window was visible before (false for no window).

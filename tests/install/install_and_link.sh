@@ -3,8 +3,9 @@
 # README's first program against the moved tree with pkg-config and with CMake's find_package,
 # and runs each build against the simulated tracker without LD_LIBRARY_PATH: the installed
 # files must find each other relative to their own place, and the programs must find the
-# library at run time where it now is.
-#   install_and_link.sh BUILD_DIR SOURCE_DIR SIMULATOR
+# library at run time where it now is; the Python package imported from the moved tree does
+# the same.
+#   install_and_link.sh BUILD_DIR SOURCE_DIR SIMULATOR [PYTHON]
 set -eu
 build=$1
 source=$2
@@ -80,3 +81,28 @@ for program in "$work/with_pkg_config" "$work/consumer/connect_and_command" \
     *) fail "$program printed: $output" ;;
     esac
 done
+
+# The Python package: installed into site-packages under the prefix, it finds the library of
+# the moved tree by itself and connects; the console script in bin/ finds its package by itself.
+python=${4:-/usr/bin/python3}
+[ -x "$python" ] || { echo "no $python: the Python package is not checked"; exit 0; }
+real_prefix=$(cd "$prefix" && pwd -P)
+site=$(cd "$prefix" && find . -path '*/site-packages/ocutrax/__init__.py' | sed 's|/ocutrax/__init__.py$||')
+[ -n "$site" ] || fail "the Python package is not installed under $prefix"
+for f in bin/ocutrax-data-convert share/doc/ocutrax/python.md share/doc/ocutrax/data-file-format.md \
+    share/doc/ocutrax/examples/python/fixation_trials.py; do
+    [ -e "$prefix/$f" ] || fail "$f is not installed"
+done
+output=$(env -u OCUTRAX_LIBRARY PYTHONPATH="$prefix/$site" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
+import ocutrax
+with ocutrax.Tracker() as tracker:
+    print(ocutrax.library_path()[1], tracker.version)' 2>&1) || fail "the installed package: $output"
+case "$output" in
+"$real_prefix"/*" OCUTRAX"*) echo "python: $output" ;;
+*) fail "the installed package printed: $output" ;;
+esac
+printf '** OCUTRAX DATA FILE\nMSG\t5\thello\n' >"$work/run.trk"
+output=$(env -u PYTHONPATH PYTHONDONTWRITEBYTECODE=1 "$prefix/bin/ocutrax-data-convert" "$work/run.trk" 2>&1) ||
+    fail "ocutrax-data-convert: $output"
+grep -q "hello" "$work/run.trk.messages.tsv" || fail "ocutrax-data-convert wrote no messages: $output"
+echo "ocutrax-data-convert: $output"

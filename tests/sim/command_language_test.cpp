@@ -48,8 +48,10 @@ TEST(CommandLanguage, FileNamesKeepOnlyTheirLastComponent) {
           Case{"open_data_file plain.trk", "plain.trk"},
           Case{"open_data_file '../../etc/passwd'", "passwd"},
           Case{"open_data_file 'C:\\data\\s1.trk'", "s1.trk"},
-          Case{"open_data_file 'dir/'", nullptr}, Case{"open_data_file '..'", nullptr},
-          Case{"open_data_file 'two words.trk", nullptr},
+          Case{"open_data_file 'D:run.trk'", "run.trk"},
+          Case{"start_file_transfer ../x/run.trk", "run.trk"},
+          Case{"start_file_transfer C:\\..", nullptr}, Case{"open_data_file 'dir/'", nullptr},
+          Case{"open_data_file '..'", nullptr}, Case{"open_data_file 'two words.trk", nullptr},
           Case{"open_data_file 'bell\a.trk'", nullptr}}) {
         const auto parsed = parse_command(c.text);
         if (c.name == nullptr) {

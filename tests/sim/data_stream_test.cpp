@@ -2,8 +2,10 @@
 // rate, with one eye or two, decoded by the test's own reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 #include "data_fixture.h"
 
@@ -284,6 +286,51 @@ TEST_F(DataStream, MessagesButtonsAndInputDuringARecordingAreItems) {
     }
     EXPECT_TRUE(held);
     EXPECT_EQ(sim->button_states(), 0);  // let go when the recording ended
+}
+
+// --log-data: each data packet's samples and events in words, read here against what arrived.
+TEST_F(DataStream, TheDataLogShowsEverySampleAndEventOfEachPacket) {
+    std::ostringstream log;
+    ocutrax_sim::Options o = fast();
+    o.log = &log;
+    o.log_data = true;
+    start_connected(o);
+    display.forget();
+    ok("start_recording break data = 0,0,1,1");
+    display.send(message_packet(9, "TRIALID 12"));
+    std::vector<Bytes> got = collect(300ms);
+    ok("set_idle_mode");
+    const auto rest = collect(50ms);
+    got.insert(got.end(), rest.begin(), rest.end());
+    sim->stop();
+    const Stream s = decode(got);
+    ASSERT_TRUE(s.problems.empty()) << s.problems.front();
+    ASSERT_FALSE(s.samples.empty());
+    const std::string text = log.str();
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("\n  sample "), s.samples.size());
+    EXPECT_EQ(count("\n  event "), s.events.size());
+    EXPECT_EQ(count("] data packet "), s.packets.size());
+    EXPECT_NE(text.find("] data packet " + std::to_string(s.packets[0].number) + ": "),
+              std::string::npos);
+    const DataSample& first = s.samples.front();
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "\n  sample %u ms, eye 0 gaze %.1f %.1f pupil %u, eye 1", first.time,
+                  first.gaze[0][0] / 10.0, first.gaze[0][1] / 10.0, first.pupil[0]);
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 2000);
+    const auto messages = s.of_type(24);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(text.find("\n  event 24 message at " + std::to_string(messages[0].value('!')) +
+                        " ms: \"TRIALID 12\""),
+              std::string::npos);
 }
 
 TEST_F(DataStream, FilterAndGroupsChooseWhatGoes) {

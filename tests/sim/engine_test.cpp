@@ -20,14 +20,14 @@ TEST_F(Engine, PacketsNoFeatureTakesAreLoggedAsSuchAndTheTrackerGoesOn) {
     options.log = &log;
     start(options);
     ASSERT_TRUE(display.connect(2));
-    Bytes image(40, 0);
-    image[0] = 6;  // a camera image: the tracker sends those, it takes none
-    display.send(image);
+    Bytes block(40, 0);
+    block[0] = 7;  // a file block: the tracker sends those, it takes none
+    display.send(block);
     display.send(request_packet(50, 7, ""));  // an image acknowledgement
     ASSERT_TRUE(display.time_request());      // both were handled before this answer
     sim->stop();
     const std::string text = log.str();
-    EXPECT_NE(text.find("no feature of the tracker takes packets of type 6"), std::string::npos)
+    EXPECT_NE(text.find("no feature of the tracker takes packets of type 7"), std::string::npos)
         << text;
     EXPECT_NE(text.find("no feature of the tracker takes requests of subtype 50"),
               std::string::npos)

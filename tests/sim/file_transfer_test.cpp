@@ -1,7 +1,12 @@
 // The data file: what the tracker writes into it and how a display computer copies it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "sim_fixture.h"
 
@@ -98,6 +103,76 @@ TEST_F(FileTransfer, TheDataFileRecordsMessagesAndRecordingsAndIsCopiedOnceClose
     const auto [length, data] = block(0);
     EXPECT_EQ(data, *contents);
     EXPECT_EQ(length, static_cast<int>(contents->size()));
+}
+
+// The data directory: made when the first file opens, the file written into it as it is
+// recorded (a reader sees the samples within the half second a line may wait in its buffer),
+// and left whole (its END and CLOSED lines) by a tracker that stops without closing it.
+TEST_F(FileTransfer, TheDataFileGoesIntoTheDataDirectoryAsItIsRecorded) {
+    char pattern[] = "/tmp/ocutrax-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path top = pattern;
+    ocutrax_sim::Options o = fast();
+    o.data_dir = (top / "data").string();
+    start_connected(o);
+    EXPECT_FALSE(std::filesystem::exists(top / "data"));  // nothing opened yet
+    ok("open_data_file '../run.trk'");
+    EXPECT_TRUE(std::filesystem::exists(top / "data" / "run.trk"));
+    EXPECT_FALSE(std::filesystem::exists(top / "run.trk"));
+    EXPECT_EQ(sim->data_dir(), (top / "data").string());
+
+    ok("sample_rate = 2000");
+    ok("start_recording break data = 1,1,0,0");
+    auto on_disk = [&] {
+        std::ifstream in(top / "data" / "run.trk");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    std::this_thread::sleep_for(1200ms);
+    const std::string growing = on_disk();
+    EXPECT_GT(std::count(growing.begin(), growing.end(), '\n'), 500) << growing.size();
+    EXPECT_NE(growing.find("\nSMP\t"), std::string::npos);
+
+    sim->stop();  // as the program does on SIGINT, SIGTERM or quit
+    const std::string whole = on_disk();
+    EXPECT_NE(whole.find("\nEND\t"), std::string::npos);
+    EXPECT_EQ(whole.rfind("\n** CLOSED "), whole.rfind('\n', whole.size() - 2))
+        << whole.substr(whole.size() - 100);
+    EXPECT_FALSE(sim->data_file().open);
+    sim.reset();
+    EXPECT_TRUE(std::filesystem::exists(top / "data" / "run.trk"));  // the user's, kept
+    std::filesystem::remove_all(top);
+}
+
+TEST_F(FileTransfer, ADataDirectoryThatCannotBeUsedIsReported) {
+    char pattern[] = "/tmp/ocutrax-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path top = pattern;
+    std::ofstream(top / "plain").put('x');
+    ocutrax_sim::Options o = fast();
+    o.data_dir = (top / "plain").string();
+    ocutrax_sim::Simulator refused(o);
+    std::string error;
+    EXPECT_FALSE(refused.start(&error));
+    EXPECT_EQ(error, "the data directory " + o.data_dir + " is not a directory");
+
+    o.data_dir = (top / "plain" / "below").string();
+    start_connected(o);
+    const auto r = display.command("open_data_file 'a.trk'");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->a, 3);
+    EXPECT_EQ(r->text.rfind("cannot make the data directory " + o.data_dir, 0), 0u) << r->text;
+    EXPECT_FALSE(sim->data_file().open);
+    std::filesystem::remove_all(top);
+}
+
+// An in-process simulator given no directory keeps its files in one of its own, gone with it.
+TEST_F(FileTransfer, WithoutADataDirectoryTheFilesGoToATemporaryOneRemovedAfterwards) {
+    start_connected();
+    ok("open_data_file 'temp.trk'");
+    const std::filesystem::path dir = sim->data_dir();
+    EXPECT_TRUE(std::filesystem::exists(dir / "temp.trk"));
+    sim.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
 TEST_F(FileTransfer, StartIsRefusedWithoutSuchAFile) {

@@ -20,11 +20,12 @@ class Modes : public SimTest {
         ASSERT_TRUE(sim->wait_for_mode(mode, 2000ms))
             << "mode " << static_cast<int>(sim->mode()) << ", wanted " << static_cast<int>(mode);
     }
-    // The targets of one run, accepting each with the key until the result arrives.
+    // The targets of one run, accepting each with the key until the result arrives. An accept
+    // is taken once the simulated eyes hold still on the target, which takes them a while.
     std::vector<std::pair<int, int>> accept_all(std::uint16_t accept_key, Reply* result) {
         std::vector<std::pair<int, int>> shown;
         while (true) {
-            auto d = display.next(2000ms);
+            auto d = display.next(5000ms);
             if (!d) {
                 ADD_FAILURE() << "no result after " << shown.size() << " targets";
                 return shown;
@@ -102,7 +103,7 @@ TEST_F(Modes, CalibrationShowsNineTargetsCentreFirstAndEndsWithAResult) {
     EXPECT_EQ(shown[5], std::make_pair(102, 77));   // top left at 10 %
     EXPECT_EQ(shown[8], std::make_pair(921, 690));  // bottom right at 90 %
     EXPECT_EQ(result.a, 0);
-    EXPECT_EQ(result.text, "calibration done: 9 points");
+    EXPECT_TRUE(result.text.starts_with("calibration HV9 GOOD: eye 0 avg ")) << result.text;
     settled_in(Mode::setup_menu);
     EXPECT_EQ(display.read("calibrated")->text, "YES");
 }
@@ -120,7 +121,7 @@ TEST_F(Modes, ValidationFollowsTheDisplayCoordinatesAndPointCount) {
         ASSERT_TRUE(target);
         shown.emplace_back(target->a, target->b);
         EXPECT_TRUE(display.command("accept_target_fixation"));
-        EXPECT_TRUE(display.reply(101));
+        EXPECT_TRUE(display.reply(101, 5000ms));
     }
     const auto r = display.reply(103);
     ASSERT_TRUE(r);
@@ -138,7 +139,7 @@ TEST_F(Modes, EscapeAbortsACalibrationWithResult27AndBackspaceRepeatsATarget) {
     auto first = display.reply(100, 2000ms);
     ASSERT_TRUE(first);
     key(keys::space);
-    ASSERT_TRUE(display.reply(101));
+    ASSERT_TRUE(display.reply(101, 5000ms));
     auto second = display.reply(100);
     ASSERT_TRUE(second);
     EXPECT_NE(second->b, first->b);
@@ -163,13 +164,13 @@ TEST_F(Modes, SimulatedFixationAcceptsTargetsAndAPoorResultCanBeAskedFor) {
     sim->set_next_calibration_result(ocutrax_sim::calibration_poor);
     ok("calibration_points = 3");
     ok("start_calibration");
-    const auto r = display.reply(103, 3000ms);
+    const auto r = display.reply(103, 10000ms);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->a, 2);
     EXPECT_EQ(display.read("calibrated")->text, "NO");
     // The fault is used once.
     ok("start_calibration");
-    const auto next = display.reply(103, 3000ms);
+    const auto next = display.reply(103, 10000ms);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->a, 0);
 }
@@ -184,7 +185,7 @@ TEST_F(Modes, DriftCorrectionAtTheGivenTargetThenApply) {
     EXPECT_EQ(static_cast<std::int16_t>(target->a), 512);
     EXPECT_EQ(static_cast<std::int16_t>(target->b), -40);
     ok("accept_target_fixation");
-    const auto r = display.reply(103);
+    const auto r = display.reply(103, 5000ms);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->a, 0);
     settled_in(Mode::idle);

@@ -1,8 +1,16 @@
 // The simulator as a program: its command line, its operator console, and a run as a child.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "cli.h"
 #include "command_language.h"
+#include "disk_file.h"
 #include "display_client.h"
 #include "network_guard.h"
 #include "sim_process.h"
@@ -39,8 +47,16 @@ TEST(CommandLine, ReadsEveryOption) {
                                        "--loss-percent",
                                        "5",
                                        "--clock-start-ms",
-                                       "0"});
+                                       "0",
+                                       "--data-dir",
+                                       "runs/today",
+                                       "--log-data",
+
+                                       "--gaze-offset",
+                                       "0.5,-1.25"});
     ASSERT_EQ(c.error, "");
+    EXPECT_EQ(c.options.gaze_offset.x, 0.5);
+    EXPECT_EQ(c.options.gaze_offset.y, -1.25);
     EXPECT_EQ(c.options.address, "127.0.0.9");
     EXPECT_EQ(c.options.port, 1589);
     EXPECT_EQ(c.options.name, "Lab B");
@@ -57,6 +73,11 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(c.log_path, "-");
     EXPECT_EQ(c.options.loss_percent, 5u);
     EXPECT_EQ(c.options.clock_start_ms, 0u);
+    EXPECT_EQ(c.options.data_dir, "runs/today");
+    EXPECT_TRUE(c.options.log_data);
+    // Without --data-dir the files go to a folder of the directory it is started in.
+    EXPECT_EQ(parse_command_line({}).options.data_dir, "ocutrax-sim-data");
+    EXPECT_TRUE(parse_command_line({"--version"}).version);
 }
 
 TEST(CommandLine, ReadsTheRecordingOptions) {
@@ -106,7 +127,13 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--data-fault", "shuffle:5"},
                                                        {"--data-fault", "drop:101"},
                                                        {"--file-fault", "reorder:5"},
-                                                       {"--file-fault", "off:5"}};
+                                                       {"--file-fault", "off:5"},
+                                                       {"--data-dir", ""},
+
+                                                       {"--gaze-offset", "0.5"},
+                                                       {"--gaze-offset", "11,0"},
+                                                       {"--gaze-offset", "nan,0"},
+                                                       {"--gaze-offset", "1,2,3"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -142,6 +169,12 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--file-fault",
                              "file-fault",
                              "--clock-start-ms",
+                             "--data-dir",
+                             "--log-data",
+                             "--version",
+                             "USING IT",
+                             "DATA PACKETS",
+                             "FILE TRANSFER",
                              "sample_rate",
                              "binocular_enabled",
                              "active_eye",
@@ -151,6 +184,12 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "eye_seed",
                              "eye_profile",
                              "eye-profile",
+                             "--gaze-offset",
+                             "gaze_offset",
+                             "gaze-offset",
+                             "calibration_type",
+                             "screen_pixel_coords",
+                             "HV13",
                              "PLAYBACK",
                              "data-fault",
                              "KEY MAP",
@@ -179,6 +218,35 @@ TEST_F(Program, RunsAsAChildAnswersAndStopsOnSigterm) {
     EXPECT_EQ(sim.stop(), 0);  // SIGTERM ends it cleanly
 }
 
+// What the program prints when run: its version, and when it cannot bind its address (here one
+// this host does not have; port 589 without the right to it is the common case), how to get
+// past it.
+TEST_F(Program, PrintsItsVersionAndAHintWhenItCannotBind) {
+    auto output_of = [](const std::string& arguments, int* status) {
+        const std::string command =
+            std::string("timeout 10 ") + OCUTRAX_SIM_PATH + " " + arguments + " 2>&1 </dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        std::string text;
+        char buffer[256];
+        while (out != nullptr && std::fgets(buffer, sizeof buffer, out) != nullptr) {
+            text += buffer;
+        }
+        *status = out != nullptr ? pclose(out) : -1;
+        return text;
+    };
+    int status = 0;
+    EXPECT_EQ(output_of("--version", &status).rfind("ocutrax-tracker-sim ", 0), 0u);
+    EXPECT_EQ(status, 0);
+
+    const std::string text = output_of("--address 198.51.100.7 --data-dir /nonexistent", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(text.find("cannot bind 198.51.100.7:589"), std::string::npos) << text;
+    EXPECT_NE(text.find("use --address/--port, or run inside a network namespace as the README "
+                        "shows"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(Program, ABadOptionEndsItWithoutListening) {
     ocutrax_test::SimProcess sim({"--port", "nope"});
     EXPECT_FALSE(sim.listening());
@@ -194,8 +262,9 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     sim_test::DisplayClient display;
     ASSERT_TRUE(display.connect(2));
     EXPECT_EQ(ocutrax_sim::console_line(sim, "busy on"), "busy on");
-    EXPECT_EQ(ocutrax_sim::console_line(sim, "key esc"), "key 27 pressed");
-    EXPECT_EQ(ocutrax_sim::console_line(sim, "key F2"), "key 15360 pressed");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "key esc"), "key 27 pressed: it does nothing in idle");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "key F2"),
+              "key 15360 pressed: it does nothing in idle");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "press 16"), "buttons are numbered 1 to 15");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "press 2"), "button 2 pressed");
     EXPECT_EQ(sim.button_states(), 0x0002);
@@ -217,6 +286,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile nap"),
               "eye-profile scene|reading|search|fixation");
     EXPECT_EQ(sim.recording_settings().eye_profile, ocutrax_sim::EyeProfile::search);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "gaze-offset 0.5 -0.25"),
+              "the measured gaze lies 0.50 -0.25 deg off where the eyes look");
+    EXPECT_EQ(sim.gaze_offset().y, -0.25);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "gaze-offset 12 0"),
+              "gaze-offset DX DY, degrees from -10 to 10");
+    EXPECT_EQ(sim.gaze_offset().x, 0.5);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "abort"), "not recording: nothing to abort");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
@@ -230,12 +305,103 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(answer->bytes[20], 130);  // busy, as the console said
 }
 
-TEST(Console, AKnownCommandWithTheWrongArgumentsIsAnsweredWithItsUsage) {
-    ocutrax_sim::Simulator sim;  // not started: these lines never reach it
-    EXPECT_EQ(ocutrax_sim::console_line(sim, "press"), "usage: press N");
-    EXPECT_EQ(ocutrax_sim::console_line(sim, "status now"), "usage: status");
-    EXPECT_EQ(ocutrax_sim::console_line(sim, "busy maybe"), "busy on|off");
-    EXPECT_EQ(ocutrax_sim::console_line(sim, "   "), "");
+TEST_F(Program, ConsoleNamesTheModeListsMessagesAndShowsTheDataFile) {
+    ocutrax_sim::Options o;
+    o.settle_ms = 1;
+    ocutrax_sim::Simulator sim(o);
+    std::string error;
+    ASSERT_TRUE(sim.start(&error)) << error;
+    using ocutrax_sim::console_line;
+    sim_test::DisplayClient display;
+    ASSERT_TRUE(display.connect(2));
+    EXPECT_EQ(console_line(sim, "file"), "no data file yet; data files go to " + sim.data_dir());
+    EXPECT_EQ(console_line(sim, "messages"), "no messages received");
+    EXPECT_EQ(display.command("setup_menu_mode")->a, 0);
+    EXPECT_EQ(console_line(sim, "status").rfind("setup menu (mode 3", 0), 0u)
+        << console_line(sim, "status");
+    // A key the mode acts on says nothing more; C starts a calibration.
+    EXPECT_EQ(console_line(sim, "key c"), "key 99 pressed");
+    EXPECT_EQ(sim.mode(), ocutrax_sim::Mode::calibration);
+    EXPECT_EQ(console_line(sim, "key esc"), "key 27 pressed");
+    EXPECT_EQ(display.command("set_idle_mode")->a, 0);
+
+    EXPECT_EQ(display.command("open_data_file 'console.trk'")->a, 0);
+    for (int i = 1; i <= 12; ++i) {
+        display.send(sim_test::message_packet(static_cast<std::uint32_t>(i),
+                                              "TRIALID " + std::to_string(i)));
+    }
+    ASSERT_TRUE(display.time_request());  // every message has been taken in
+    const std::string listed = console_line(sim, "messages 3");
+    EXPECT_EQ(listed.rfind("the last 3 messages received", 0), 0u) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3);
+    EXPECT_NE(listed.find("  TRIALID 10\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.substr(listed.size() - 10), "TRIALID 12");
+    EXPECT_NE(console_line(sim, "status").find("data file console.trk open"), std::string::npos);
+
+    // The open file's last lines, as written so far (the buffer goes to disk for it).
+    const std::string shown = console_line(sim, "file 2");
+    EXPECT_EQ(shown, "data file console.trk (open) in " + sim.data_dir() +
+                         ", its last 2 lines:\n  MSG\t" +
+                         std::to_string(sim.messages()[10].time_ms) + "\tTRIALID 11\n  MSG\t" +
+                         std::to_string(sim.messages()[11].time_ms) + "\tTRIALID 12");
+    EXPECT_EQ(console_line(sim, "file 0"), "file [N], N from 1 to 1000");
+    EXPECT_EQ(console_line(sim, "messages lots"), "messages [N], N from 1 to 1000");
+}
+
+TEST(Console, HelpListsTheTableAnEmptyLineDoesNothingAndQuitAsksTheProgramToEnd) {
+    ocutrax_sim::Simulator sim;  // not started: these lines never reach the tracker
+    using ocutrax_sim::console_line;
+    EXPECT_EQ(console_line(sim, "press"), "usage: press N");
+    EXPECT_EQ(console_line(sim, "status now"), "usage: status");
+    EXPECT_EQ(console_line(sim, "busy maybe"), "busy on|off");
+    EXPECT_EQ(console_line(sim, "   "), "");
+    EXPECT_EQ(console_line(sim, ""), "");
+    EXPECT_EQ(console_line(sim, "dance"),
+              "unknown console command: dance (help lists the commands)");
+    const std::string help = console_line(sim, "help");
+    for (const ocutrax_sim::ConsoleCommand& c : ocutrax_sim::console_commands()) {
+        EXPECT_NE(help.find("\n  " + std::string(c.name)), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(sim.quit_requested());
+    EXPECT_EQ(console_line(sim, "quit"), "quitting");
+    EXPECT_TRUE(sim.quit_requested());
+}
+
+// The program reads its console from standard input: help answers there, quit ends it cleanly
+// and closes the data file it had open.
+TEST_F(Program, QuitOnTheConsoleEndsTheProgram) {
+    char pattern[] = "/tmp/ocutrax-console-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string command = std::string("timeout 10 ") + OCUTRAX_SIM_PATH + " --data-dir " +
+                                dir + "/data > " + dir + "/out.txt";
+    FILE* console = popen(command.c_str(), "w");
+    ASSERT_NE(console, nullptr);
+    {
+        sim_test::DisplayClient display;
+        std::optional<ocutrax_test::Datagram> answer;
+        for (int i = 0; i < 50 && !answer; ++i) {
+            answer = display.connect(2);  // once it listens
+        }
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(display.reply(1));
+        EXPECT_EQ(display.command("open_data_file 'q.trk'")->a, 0);
+    }
+    std::fputs("help\n\nquit\n", console);
+    std::fflush(console);
+    const int status = pclose(console);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream out(dir + "/out.txt");
+    const std::string printed((std::istreambuf_iterator<char>(out)), {});
+    EXPECT_NE(printed.find("listening on 127.0.0.2:589"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("data files go to " + dir + "/data"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("console commands:\n  key K"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("quitting\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("stopped"), std::string::npos) << printed;
+    const auto lines = ocutrax_sim::last_lines(dir + "/data/q.trk", 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("** CLOSED ", 0), 0u) << lines[0];
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

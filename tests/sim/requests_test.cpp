@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"accept_target_fixation", 3}, CommandCase{"apply_last_drift_correction 1.0", 3},
         CommandCase{"start_playback", 3}, CommandCase{"start_file_transfer ", 3},
         CommandCase{"send_camera_image 0x13 192 160", 5},
-        CommandCase{"start_bitmap_transfer 0 0 0 640 480", 5},
+        CommandCase{"start_bitmap_transfer 0 0 0 640 480", 0},
+        CommandCase{"start_bitmap_transfer 2 0 0 640 480", 2},
         // Unknown or malformed.
         CommandCase{"make_coffee", 1}, CommandCase{"", 1}, CommandCase{"set_idle_mode now", 2},
         CommandCase{"heuristic_filter = MAYBE", 2},

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace ocutrax_test {
@@ -25,6 +27,13 @@ SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& 
     }
     argv_text.push_back(OCUTRAX_SIM_PATH);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) {
+        char pattern[] = "/tmp/ocutrax-sim-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            data_dir_ = pattern;
+            argv_text.insert(argv_text.end(), {"--data-dir", data_dir_});
+        }
+    }
     // The program reads its operator console from standard input; a test gives it none.
     fcntl(out[0], F_SETFD, FD_CLOEXEC);
     pid_ = start_child(argv_text, out[1], false);
@@ -77,6 +86,11 @@ int SimProcess::stop() {
     if (output_ >= 0) {
         close(output_);
         output_ = -1;
+    }
+    if (!data_dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(data_dir_, ignored);
+        data_dir_.clear();
     }
     return result;
 }

@@ -16,24 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "eventually.h"
 #include "network_guard.h"
 #include "ocutrax/ocutrax.h"
 #include "tracker_sim.h"
 
 namespace ocutrax_test {
-
-// Polls the condition every millisecond until it holds or the time is up.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class SimulatorLink : public ::testing::Test {
   protected:

@@ -245,6 +245,8 @@ TEST_F(Commands, TimeRequestBringsTheTrackerClock) {
     EXPECT_GE(t, before);
     EXPECT_LE(t, sim->clock_ms());
 
+    // The tracker answers late, so the request is seen outstanding before its answer comes.
+    sim->set_reply_delay_ms(200);
     node_address tracker = ocutrax::link::default_tracker_address();
     ASSERT_EQ(ocutrax_node_request_time(&tracker), 0);
     EXPECT_EQ(ocutrax_read_time(), 0u);  // outstanding again

@@ -132,10 +132,13 @@ TEST_F(SetupControl, DriftCorrectionFromStartToApply) {
     EXPECT_EQ(eyecmd_printf("apply_last_drift_correction 1.0"), -ocutrax_sim::command_wrong_mode);
     ASSERT_EQ(ocutrax_accept_trigger(), 0);
     int16_t result = OCUTRAX_NO_RESULT;
-    ASSERT_TRUE(eventually([&] {
-        result = ocutrax_cal_result();
-        return result != OCUTRAX_NO_RESULT;
-    }));
+    // Taken once the simulated eyes have gone to the target and held still on it.
+    ASSERT_TRUE(eventually(
+        [&] {
+            result = ocutrax_cal_result();
+            return result != OCUTRAX_NO_RESULT;
+        },
+        std::chrono::milliseconds(5000)));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ocutrax_cal_result(), OCUTRAX_NO_RESULT);
     EXPECT_GT(ocutrax_cal_message(nullptr), 0);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -112,6 +113,21 @@ bool window_rect(WindowId window, Rect& rect) {
         return false;
     }
     rect = rec->params.rect;
+    return true;
+}
+
+bool screen_to_client(WindowId window, int32_t& x, int32_t& y) {
+    Rect r;
+    if (!window_rect(window, r)) {
+        return false;
+    }
+    // Widened and clamped: a point far off a window far off the origin stays a 32-bit value.
+    auto client = [](int32_t point, int32_t origin) {
+        const int64_t v = int64_t{point} - origin;
+        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+    };
+    x = client(x, r.left);
+    y = client(y, r.top);
     return true;
 }
 

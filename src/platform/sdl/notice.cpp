@@ -70,8 +70,12 @@ std::vector<int16_t> tone(double hz, double seconds) {
 }  // namespace
 
 int32_t show_notice(const char* text, const char* caption, uint32_t style) {
-    const Uint32 flags =
-        (style & notice_style::error) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    // The icon is a number in its bits, not a set of flags: the exclamation (0x30) shares a bit
+    // with the stop sign (0x10).
+    const uint32_t icon = style & notice_style::icon_mask;
+    const Uint32 flags = icon == notice_style::error         ? SDL_MESSAGEBOX_ERROR
+                         : icon == notice_style::exclamation ? SDL_MESSAGEBOX_WARNING
+                                                             : SDL_MESSAGEBOX_INFORMATION;
     // The core has written the notice to standard error already, so one that cannot be shown
     // as a box still reaches the user.
     return SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0 ? notice_ok

@@ -1,0 +1,46 @@
+"""The Python example experiment runs whole against the simulated tracker, and in dummy mode
+when no tracker answers."""
+
+import re
+
+from PIL import Image
+
+from conftest import SOURCE, run_python
+
+EXAMPLE = SOURCE / "examples" / "python" / "fixation_trials.py"
+
+
+def trial_lines(output):
+    return re.findall(r"^trial (\d): (\d+) samples, (\d+) fixations", output, re.M)
+
+
+def test_three_trials_against_the_tracker(start_simulator, tmp_path):
+    simulator = start_simulator("--log", "-")
+    result = run_python(str(EXAMPLE), "--cross-ms", "600", cwd=tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "connected to OCUTRAX 4.2.0 (simulated)" in result.stdout
+    trials = trial_lines(result.stdout)
+    assert [t[0] for t in trials] == ["1", "2", "3"], result.stdout
+    for _, samples, fixations in trials:
+        assert int(samples) > 600 and int(fixations) >= 1  # 1000 Hz for about a second
+    assert result.stdout.rstrip().endswith("done")
+    # A message at each change of the screen, in order, as the tracker received them.
+    log = "\n".join(simulator.printed_until("disconnect"))
+    received = re.findall(r'recv .*: message #\d+ "(.*)"', log)
+    expected = ["STIMULUS"]
+    for t in (1, 2, 3):
+        expected += [f"TRIALID {t}", "BLANK_SCREEN", "FIXATION_CROSS_ON", "FIXATION_CROSS_OFF",
+                     f"TRIAL_RESULT {t}"]
+    assert received == expected
+    with Image.open(tmp_path / "stimulus.png") as picture:
+        screen = picture.convert("RGB")
+        assert screen.size == (1024, 768)
+        assert screen.getpixel((512, 384)) == (0, 0, 0)  # the cross
+        assert screen.getpixel((100, 100)) == (128, 128, 128)
+
+
+def test_dummy_mode_when_no_tracker_answers(tmp_path):
+    result = run_python(str(EXAMPLE), "--cross-ms", "200", cwd=tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "no tracker: dummy mode" in result.stdout
+    assert trial_lines(result.stdout) == [(str(t), "0", "0") for t in (1, 2, 3)]
