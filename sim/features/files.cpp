@@ -147,7 +147,8 @@ std::string_view Files::manual() const {
   close_data_file closes it, and so does the program's end (quit, SIGINT, SIGTERM). A file
   that cannot be made is refused, one that could not be written is reported when it closes,
   both with code 3 and the reason.
-  start_file_transfer copies a closed file to the display computer (see FILE TRANSFER).
+  start_file_transfer copies a closed file to the display computer (see FILE TRANSFER): a data
+  file it wrote, or any other file in the data directory, by its name.
 
   A file holds one line per record, fields separated by tabs: "** OCUTRAX DATA FILE",
   "** TRACKER name version", "** OPENED time", "MSG time text" for each message received while

@@ -175,6 +175,41 @@ TEST_F(FileTransfer, WithoutADataDirectoryTheFilesGoToATemporaryOneRemovedAfterw
     EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
+// Any file in the data directory is served by its name, one there before the tracker started
+// (an earlier run's, or one the operator put there) as well.
+TEST_F(FileTransfer, AnyFileInTheDataDirectoryIsServedByName) {
+    char pattern[] = "/tmp/ocutrax-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path top = pattern;
+    Bytes earlier(700);
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        earlier[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    std::ofstream(top / "earlier.trk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(earlier.data()),
+               static_cast<std::streamsize>(earlier.size()));
+    ocutrax_sim::Options o = fast();
+    o.data_dir = top.string();
+    start_connected(o);
+    ok("start_file_transfer earlier.trk");
+    const auto name = display.expect(7);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(be32(name->bytes, 20), 700u);
+    EXPECT_EQ(text_at(name->bytes, 28, 200), "C:\\DATA\\earlier.trk");
+    const auto [first, head] = block(0);
+    const auto [second, tail] = block(512);
+    EXPECT_EQ(first, 512);
+    EXPECT_EQ(second, 188);
+    Bytes copy = head;
+    copy.insert(copy.end(), tail.begin(), tail.end());
+    EXPECT_EQ(copy, earlier);
+    // A name that reaches outside the directory is not served.
+    EXPECT_EQ(display.command("start_file_transfer ../earlier.trk")->a, 0);  // its last part
+    EXPECT_EQ(display.command("start_file_transfer ..")->a, 2);
+    sim.reset();
+    std::filesystem::remove_all(top);
+}
+
 TEST_F(FileTransfer, StartIsRefusedWithoutSuchAFile) {
     start_connected();
     EXPECT_EQ(display.command("start_file_transfer ")->a, 3);
