@@ -29,6 +29,8 @@ HOOKS = {
         ctypes.c_int16, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int16), ctypes.POINTER(ctypes.c_int16)
     ),
     "ocutrax_cal_sound_hook": ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.POINTER(ctypes.c_int16)),
+    # The data file copy's progress: bytes copied, the file's size.
+    "ocutrax_transfer_progress": ctypes.CFUNCTYPE(None, ctypes.c_uint32, ctypes.c_int32),
 }
 
 # The header's opaque handles: pointers the library hands out and takes back, never followed.
@@ -156,6 +158,11 @@ FUNCTIONS = {
     "ocutrax_read_keybutton": "uint16_t (uint16_t*, int16_t*, uint16_t*, uint32_t*)",
     "ocutrax_button_states": "uint16_t (void)",
     "ocutrax_last_button_press": "uint16_t (uint32_t*)",
+    # Data file transfer
+    "ocutrax_request_file_read": "int16_t (const char*)",
+    "ocutrax_get_file_block": "int16_t (void*, uint32_t*)",
+    "ocutrax_request_file_block": "int16_t (uint32_t)",
+    "ocutrax_end_file_transfer": "int16_t (void)",
     # Keyboard and message pump
     "translate_key_message": "uint16_t (uint32_t, uintptr_t, intptr_t)",
     "process_key_messages": "uint16_t (ocutrax_window, uint32_t, uintptr_t, intptr_t)",
@@ -201,6 +208,9 @@ FUNCTIONS = {
     "bitmap_save_and_backdrop": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, const char*, const char*, int16_t, int16_t, int16_t, uint32_t)",
     "ocutrax_bitmap_packet": "int16_t (const void*, uint16_t, uint16_t)",
     "ocutrax_bitmap_ack_count": "int16_t (void)",
+    # Receiving the data file
+    "receive_data_file": "int32_t (const char*, const char*, int16_t)",
+    "edit_dialog": "int16_t (ocutrax_window, const char*, const char*, char*, int16_t)",
     # Extensions
     "ocutrax_setup_cal_display": "int16_t (void)",
     "ocutrax_clear_cal_display": "void (void)",
@@ -209,6 +219,7 @@ FUNCTIONS = {
     "ocutrax_exit_cal_display": "void (void)",
     "ocutrax_cal_sound": "void (int16_t)",
     "ocutrax_result_text": "const char* (int32_t)",
+    "ocutrax_set_transfer_progress_hook": "int16_t (ocutrax_transfer_progress)",
 }
 
 
