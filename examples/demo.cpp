@@ -3,6 +3,7 @@
 // request, exchanges node data with it, reads a button pressed on the tracker, records a few
 // seconds of samples and events, shows a calibration and the tracker's camera image in the
 // experiment window, sends a stimulus picture as the backdrop of the tracker's operator screen,
+// copies the tracker's data file home,
 // and closes the connection, saying at each step what happens.
 // Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
@@ -356,10 +357,12 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     }
 
     show_button_press(simulator.console);
+    open_tracker_data_file();
     show_recording();
     show_calibration(pictures);
     show_camera_image(pictures);
     show_backdrop(simulator.console, pictures);
+    copy_data_file_home(pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
     close_ocutrax_connection();

@@ -12,3 +12,8 @@ void show_calibration(const std::string& pictures);
 // The tracker's camera image of the simulated eye in the experiment window for a moment, with
 // keys forwarded to the tracker; a picture of it is saved in the directory.
 void show_camera_image(const std::string& directory);
+// Opens the tracker's data file, so that the recording that follows goes into it.
+void open_tracker_data_file();
+// Closes the tracker's data file and copies it into the directory, showing the copy's progress;
+// prints the copy's path and size.
+void copy_data_file_home(const std::string& directory);

@@ -121,6 +121,11 @@ std::string camera_fault(const std::string& text, CommandLine& out) {
                                                      "drop or reorder");
 }
 
+std::string file_fault(const std::string& text, CommandLine& out) {
+    return packet_fault<FileFault, &Options::file_fault, &Options::file_fault_percent,
+                        &Options::file_fault_seed>(text, out, file_fault_kind, "drop or duplicate");
+}
+
 constexpr OptionSpec options[] = {
     {"--address", "", "IP", "127.0.0.2", "its own address, where it listens and answers from",
      text<&Options::address>},
@@ -229,6 +234,10 @@ constexpr OptionSpec options[] = {
      "drop or reorder PERCENT % of the camera image packets, chosen by a generator of SEED (1), "
      "so runs repeat; see CAMERA",
      camera_fault},
+    {"--file-fault", "", "KIND:PERCENT[:SEED]", "off",
+     "drop or duplicate PERCENT % of the file-transfer packets (name blocks and file blocks), "
+     "chosen by a generator of SEED (1), so runs repeat",
+     file_fault},
     {"--backdrop-png", "", "FILE", "off",
      "save each backdrop that arrives whole as a PNG picture in FILE",
      [](const std::string& v, CommandLine& c) {

@@ -175,6 +175,14 @@ std::string camera(Simulator& sim, const Words&) {
            std::to_string(s.images_given_up) + " given up";
 }
 
+std::string file_fault(Simulator& sim, const Words& w) {
+    return packet_fault(w, file_fault_kind,
+                        "file-fault drop|duplicate PERCENT [SEED], or file-fault off", "file fault",
+                        [&](FileFault fault, unsigned percent, std::uint32_t seed) {
+                            sim.set_file_fault(fault, percent, seed);
+                        });
+}
+
 std::string eye_profile(Simulator& sim, const Words& w) {
     const std::optional<EyeProfile> profile = eye_profile_named(w[0]);
     if (!profile) {
@@ -355,6 +363,8 @@ constexpr ConsoleCommand commands[] = {
     {"camera", "",
      "the eye camera's eye, thresholds and colours, and how many pictures it has sent", 0, 0,
      camera},
+    {"file-fault", "drop|duplicate PERCENT [SEED] | off",
+     "the file packet fault of --file-fault; off ends it", 1, 3, file_fault},
     {"eye-profile", "scene|reading|search|fixation",
      "the simulated subject's task (--eye-profile) from the next recording on", 1, 1, eye_profile},
     {"gaze-offset", "DX DY",

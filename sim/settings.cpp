@@ -341,6 +341,19 @@ bool camera_fault_kind(std::string_view name, CameraFault* fault) {
     return true;
 }
 
+bool file_fault_kind(std::string_view name, FileFault* fault) {
+    if (same_word(name, "drop")) {
+        *fault = FileFault::drop;
+    } else if (same_word(name, "duplicate")) {
+        *fault = FileFault::duplicate;
+    } else if (same_word(name, "off") || same_word(name, "none")) {
+        *fault = FileFault::none;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::string sample_group_names(std::uint16_t groups) {
     return names_of(group_names, groups);
 }

@@ -10,6 +10,7 @@
 #include "features/clock_control.h"
 #include "features/commands.h"
 #include "features/connection.h"
+#include "features/files.h"
 #include "features/keys.h"
 #include "features/messages.h"
 #include "features/modes.h"
@@ -120,6 +121,10 @@ void Simulator::set_data_fault(DataFault fault, unsigned percent, std::uint32_t 
 void Simulator::set_camera_fault(CameraFault fault, unsigned percent, std::uint32_t seed) {
     engine_->act_on<Camera>([&](Camera& c) { c.set_fault(fault, percent, seed); });
 }
+void Simulator::set_file_fault(FileFault fault, unsigned percent, std::uint32_t seed) {
+    engine_->act_on<Files>([&](Files& f) { f.set_fault(fault, percent, seed); });
+}
+
 void Simulator::set_input(std::uint16_t value) {
     engine_->act_on<Keys>([&](Keys& k) { k.set_input(value); });
 }

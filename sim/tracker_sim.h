@@ -127,6 +127,9 @@ enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
 // for an acknowledgement that never comes and gives the picture up), or sent after the packet
 // that follows it.
 enum class CameraFault : std::uint8_t { none, drop, reorder };
+// A fault on file-transfer packets only (the name block and the file blocks): a share of them
+// is lost, or sent twice.
+enum class FileFault : std::uint8_t { none, drop, duplicate };
 // How the tracker answers, receives and keeps backdrops.
 struct BackdropSettings {
     // The operator's view of the subject display: a backdrop is scaled by the same factor.
@@ -194,6 +197,9 @@ struct Options {
     CameraFault camera_fault = CameraFault::none;
     unsigned camera_fault_percent = 0;  // share of camera image packets the fault takes
     std::uint32_t camera_fault_seed = 1;
+    FileFault file_fault = FileFault::none;
+    unsigned file_fault_percent = 0;  // share of file-transfer packets the fault takes
+    std::uint32_t file_fault_seed = 1;
     BackdropSettings backdrop;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
     bool log_data = false;        // the log also shows the samples and events of data packets
@@ -413,6 +419,9 @@ class Simulator {
     // The camera packet fault: percent (0 to 100) of camera image packets are dropped or
     // reordered, chosen by a generator of the given seed, so a run repeats.
     void set_camera_fault(CameraFault fault, unsigned percent, std::uint32_t seed = 1);
+    // The file packet fault: percent (0 to 100) of the name blocks and file blocks are lost or
+    // sent twice, chosen by a generator of the given seed, so a run repeats.
+    void set_file_fault(FileFault fault, unsigned percent, std::uint32_t seed = 1);
     // The tracker's input port; a change during a recording is an input event.
     void set_input(std::uint16_t value);
     // The task profile of the simulated eyes from the next recording on (as eye_profile does,

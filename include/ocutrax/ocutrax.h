@@ -1166,6 +1166,70 @@ OCUTRAX_API uint16_t ocutrax_last_button_press(uint32_t* time);
 
 /** @} */
 
+/* ==== Data file transfer ==================================================================== */
+
+/** @defgroup file_transfer Data file transfer
+ * Copying a data file from the tracker, block by block: a start command, a name block that gives
+ * the file's size and its name on the tracker, then blocks of at most 512 bytes asked for by
+ * their offset, each answered with one file-transfer packet. One block is held at a time (a
+ * block that arrives before the last was taken replaces it). A block shorter than 512 bytes is
+ * the last; an empty block cannot be told from no answer (ocutrax_get_file_block goes on
+ * returning 1000). Opening, connecting and closing end a transfer in progress. receive_data_file
+ * runs the whole copy.
+ * @{ */
+
+/** ocutrax_get_file_block: the name block was taken. */
+#define OCUTRAX_NAME_BLOCK 999
+/** The most bytes of one data block. */
+#define OCUTRAX_FILE_BLOCK_SIZE 512
+/** The room ocutrax_get_file_block needs for the name block's text and its NUL. */
+#define OCUTRAX_NAME_BLOCK_SIZE 552
+/** The longest file name that ocutrax_request_file_read and receive_data_file take. */
+#define OCUTRAX_MAX_TRANSFER_NAME 120
+/** No transfer is active, a block request could not be sent, or the first block was not the
+ * name block; also receive_data_file ended by the Escape key. */
+#define OCUTRAX_TRANSFER_REFUSED (-110)
+/** No block (or no name block) arrived within 1000 ms of the request. */
+#define OCUTRAX_TRANSFER_TIMEOUT (-112)
+/** The block that arrived was for another offset than the one asked for, or longer than 512
+ * bytes; the request is to be repeated. */
+#define OCUTRAX_TRANSFER_WRONG_BLOCK (-113)
+
+/** Asks the tracker to start sending a file ("start_file_transfer " and the name), ending a
+ * transfer in progress first (with "abort_file_transfer"). The name block follows
+ * (ocutrax_get_file_block gives 999).
+ * @param name  the file's name on the tracker, at most 120 characters; NULL or empty lets the
+ *              tracker choose (its last data file)
+ * @return 0 started (also in dummy mode), -100 in quiet mode, while listening to broadcasts, or
+ *         not connected, -3 a name over 120 characters (nothing sent), or a socket error
+ *         number. */
+OCUTRAX_API int16_t ocutrax_request_file_read(const char* name);
+/** Takes the block held, if one has arrived since the last request.
+ * @param buffer  receives the block's bytes (512 bytes of room), or for the name block the
+ *                file's path on the tracker and its NUL (552 bytes of room,
+ *                OCUTRAX_NAME_BLOCK_SIZE); without one the block stays for a later call
+ * @param offset  receives the last block's offset field (the file's size in the name block),
+ *                whatever the result; may be NULL
+ * @return 1000 no block yet (also in dummy mode and with the link system closed), 999 the name
+ *         block, 0 to 512 a data block of that many bytes, -110 no transfer active, -3 no
+ *         buffer, or the tracker's own negative code, by which it ended the transfer (given
+ *         again until the next request). */
+OCUTRAX_API int16_t ocutrax_get_file_block(void* buffer, uint32_t* offset);
+/** Asks for the block at an offset; ocutrax_get_file_block then gives it.
+ * @param offset  the position in the file of the block's first byte
+ * @return 0 asked (also in dummy and quiet mode and while listening to broadcasts, when
+ *         nothing is sent), -110 when the request could not be sent (not connected, a socket
+ *         error): the transfer is then ended. */
+OCUTRAX_API int16_t ocutrax_request_file_block(uint32_t offset);
+/** Ends the transfer in progress, sending "abort_file_transfer" unless in quiet mode or while
+ * listening to broadcasts. A transfer that ended with its short last block stays active until
+ * this call, the next start or a connection call.
+ * @return 0 (also when no transfer was active, and nothing is sent), or the command's send
+ *         result. */
+OCUTRAX_API int16_t ocutrax_end_file_transfer(void);
+
+/** @} */
+
 /* ==== Keyboard and message pump ============================================================= */
 
 /** @defgroup keyboard Keyboard and message pump
@@ -1733,6 +1797,72 @@ OCUTRAX_API int16_t set_exit_image_display_hook(ocutrax_exit_image_display_hook 
 
 /** @} */
 
+/* ==== Receiving the data file ============================================================== */
+
+/** @defgroup receive_file Receiving the data file
+ * Copying the tracker's data file to this computer with one call, and the small dialog with
+ * which a program asks the operator for a short text (the data file's name). The dialogs belong
+ * to the thread that owns the experiment window; without a display they are the headless
+ * backend's (answered from a test's script), and the error box also writes its text to standard
+ * error.
+ * @{ */
+
+/** receive_data_file: the local file could not be created, written or put in place (the box
+ * says "Error writing file"). Also the tracker's code OCUTRAX_TRACKER_NOT_CONNECTED as a
+ * command's result. */
+#define OCUTRAX_FILE_WRITE_ERROR (-4)
+/** receive_data_file: the name of the local file was refused: the local name is over 135
+ * characters or its file's part over 59, a path chosen in the save-as dialog is over 259, the
+ * tracker's name for its file is over 51 characters, or (with the directory flag) that name
+ * cannot name a file ("", "." or ".."). Nothing is written. */
+#define OCUTRAX_FILE_NAME_REFUSED (-114)
+/** receive_data_file: cancelled by the operator (the progress dialog's Cancel or its closing,
+ * or the terminate key of the break state). */
+#define OCUTRAX_TRANSFER_CANCELLED 0x7FFF
+
+/** Copies a data file from the tracker. The tracker is taken offline, the transfer started
+ * (1000 ms for the name block), the local file chosen, and a progress dialog ("File Transfer":
+ * "Transferring NAME to FILE (SIZE bytes)", a bar and Cancel) shown while the blocks are fetched
+ * and written; Escape ends the copy. The tracker's name for its file is reduced to its last
+ * component ('/', '\\' or ':' separate), so it never names a file outside the directory it is
+ * saved in. The copy is written to a new file beside the local name and takes that name, replacing
+ * a file there, only once it is whole: a copy that fails or is cancelled leaves nothing under the
+ * name, nor changes the file that was there. A block that fails is asked for again, up to seven
+ * times in a row. Failures after the start are shown in the error box ("Cannot transfer NAME",
+ * "Error writing file", "File transfer cancelled", "Error: transfer aborted").
+ * @param tracker_name  the file's name on the tracker, at most 120 characters; NULL or empty for
+ *                      the tracker's last data file
+ * @param local_name    the local file's path (a backslash is taken as '/'; at most 135
+ *                      characters); NULL or empty: the operator chooses in the save-as dialog
+ *                      ("Transfer file as..."), which proposes the tracker's name for the file in
+ *                      the directory used last (at first the current one)
+ * @param is_directory  non-zero: local_name is a directory, and the file is saved in it under the
+ *                      tracker's name for it
+ * @return the number of bytes copied (>= 0), signed 32-bit; -1 not connected or in the break
+ *         state (nothing done); 0 also when the operator cancelled the save-as dialog; -3 a
+ *         tracker name over 120 characters; OCUTRAX_FILE_NAME_REFUSED; -112 or -110 the
+ *         transfer did not start ("Cannot transfer"); OCUTRAX_FILE_WRITE_ERROR;
+ *         OCUTRAX_TRANSFER_CANCELLED; -110 Escape, or a block request that could not be sent;
+ *         -112, -113 or the tracker's own negative code after seven failed attempts at one block
+ *         ("Error: transfer aborted"). In dummy mode no name block comes: -112. */
+OCUTRAX_API int32_t receive_data_file(const char* tracker_name, const char* local_name,
+                                      int16_t is_directory);
+/** Asks the operator for a short text in a modal dialog ("Create TRK file": a prompt, an edit
+ * box that turns letters to capitals, OK and Cancel), centred on the screen, its owner disabled
+ * while it runs. The box starts with the text given, all of it selected.
+ * @param owner   the window that owns the dialog (brought forward first); may be NULL
+ * @param title   the dialog's title; NULL keeps "Create TRK file"
+ * @param prompt  the text above the box; NULL keeps "Enter an 8-character name for the TRK file:"
+ * @param text    the text shown at first, and on OK the text typed (room for limit characters
+ *                and a NUL)
+ * @param limit   the most characters the box takes and OK hands back (0 or less: the box takes
+ *                any, and OK hands back only the NUL)
+ * @return 0 OK, 1 Cancel (text unchanged), -1 closed from its frame, not shown, or no text. */
+OCUTRAX_API int16_t edit_dialog(ocutrax_window owner, const char* title, const char* prompt,
+                                char* text, int16_t limit);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions
@@ -1750,6 +1880,17 @@ OCUTRAX_API int16_t set_exit_image_display_hook(ocutrax_exit_image_display_hook 
  *         code" for a value that is not a result code (a count, a length, a key code). */
 OCUTRAX_API const char* ocutrax_result_text(int32_t code);
 
+/** A program's function told of a data file copy's progress (see
+ * ocutrax_set_transfer_progress_hook).
+ * @param received  the bytes copied so far
+ * @param size      the file's size as the tracker gave it (0 when it gave none) */
+typedef void (*ocutrax_transfer_progress)(uint32_t received, int32_t size);
+/** Installs a function that receive_data_file calls, on its own thread, once the copy begins
+ * (0 bytes) and after each block written, so that a program can show the progress where no
+ * dialog can be seen (without a display). It changes nothing that the copy does.
+ * @param hook  the function, or NULL for none
+ * @return 0. */
+OCUTRAX_API int16_t ocutrax_set_transfer_progress_hook(ocutrax_transfer_progress hook);
 /** Sets up the calibration display, for a program that shows targets by its own loop: brings
  * the experiment window forward and, unless the setup hook takes the display over, lays out the
  * display palette and clears the window to the background colour. Without an experiment window

@@ -45,6 +45,8 @@ HOOKS = {
         ctypes.POINTER(ctypes.c_uint8),
     ),
     "ocutrax_exit_image_display_hook": ctypes.CFUNCTYPE(ctypes.c_int16),
+    # The data file copy's progress: bytes copied, the file's size.
+    "ocutrax_transfer_progress": ctypes.CFUNCTYPE(None, ctypes.c_uint32, ctypes.c_int32),
 }
 
 # The header's opaque handles: pointers the library hands out and takes back, never followed.
@@ -172,6 +174,11 @@ FUNCTIONS = {
     "ocutrax_read_keybutton": "uint16_t (uint16_t*, int16_t*, uint16_t*, uint32_t*)",
     "ocutrax_button_states": "uint16_t (void)",
     "ocutrax_last_button_press": "uint16_t (uint32_t*)",
+    # Data file transfer
+    "ocutrax_request_file_read": "int16_t (const char*)",
+    "ocutrax_get_file_block": "int16_t (void*, uint32_t*)",
+    "ocutrax_request_file_block": "int16_t (uint32_t)",
+    "ocutrax_end_file_transfer": "int16_t (void)",
     # Keyboard and message pump
     "translate_key_message": "uint16_t (uint32_t, uintptr_t, intptr_t)",
     "process_key_messages": "uint16_t (ocutrax_window, uint32_t, uintptr_t, intptr_t)",
@@ -232,6 +239,9 @@ FUNCTIONS = {
     "bitmap_save_and_backdrop": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, const char*, const char*, int16_t, int16_t, int16_t, uint32_t)",
     "ocutrax_bitmap_packet": "int16_t (const void*, uint16_t, uint16_t)",
     "ocutrax_bitmap_ack_count": "int16_t (void)",
+    # Receiving the data file
+    "receive_data_file": "int32_t (const char*, const char*, int16_t)",
+    "edit_dialog": "int16_t (ocutrax_window, const char*, const char*, char*, int16_t)",
     # Extensions
     "ocutrax_setup_cal_display": "int16_t (void)",
     "ocutrax_clear_cal_display": "void (void)",
@@ -247,6 +257,7 @@ FUNCTIONS = {
     "ocutrax_tracker_time_now": "int16_t (double*)",
     "ocutrax_start_clock_alignment": "int16_t (uint32_t, uint16_t)",
     "ocutrax_stop_clock_alignment": "int16_t (void)",
+    "ocutrax_set_transfer_progress_hook": "int16_t (ocutrax_transfer_progress)",
 }
 
 
