@@ -1,9 +1,10 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
 // tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
 // request, exchanges node data with it, reads a button pressed on the tracker, records a few
-// seconds of samples and events, shows a calibration in the experiment window, sends a stimulus
-// picture as the backdrop of the tracker's operator screen, and closes the connection, saying at
-// each step what happens.
+// seconds of samples and events, shows a calibration and the tracker's camera image in the
+// experiment window, sends a stimulus picture as the backdrop of the tracker's operator screen,
+// copies the tracker's data file home,
+// and closes the connection, saying at each step what happens.
 // Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
@@ -356,10 +357,13 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     }
 
     show_button_press(simulator.console);
+    open_tracker_data_file();
     show_recording();
     show_calibration(pictures);
+    show_camera_image(pictures);
     run_gaze_window(3000, pictures + "/demo-gaze-window.png");
     show_backdrop(simulator.console, pictures);
+    copy_data_file_home(pictures);
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
     close_ocutrax_connection();

@@ -1,5 +1,6 @@
 /* A first experiment: connect to the tracker (or rehearse without one), open the tracker's data
- * file, record two short trials while reading their samples and events, and close. The tutorial
+ * file, record two short trials while reading their samples and events, copy the data file home,
+ * and close. The tutorial
  * (docs/tutorial.md) walks through it step by step.
  * Build: cc first_experiment.c -o first_experiment $(pkg-config --cflags --libs ocutrax)
  * Run:   first_experiment          with the tracker (or the simulated tracker) on the link
@@ -102,7 +103,18 @@ int main(int argc, char** argv) {
     }
     command(10000, "close_data_file");
 
-    /* Copying the data file home: coming. The library's file transfer will go here. */
+    /* Copy the data file home, beside the program, with a progress dialog (a dummy tracker has
+     * no file to copy). The copy takes its name only once it is whole. */
+    if (!dummy && !failed) {
+        int32_t size = receive_data_file("first.trk", "first.trk", 0);
+        if (size >= 0 && size != OCUTRAX_TRANSFER_CANCELLED) {
+            printf("data file copied home: first.trk, %d bytes\n", (int)size);
+        } else {
+            fprintf(stderr, "data file not copied: %s (%d)\n", ocutrax_result_text(size),
+                    (int)size);
+            failed = 1;
+        }
+    }
 
     close_ocutrax_connection();
     return failed;

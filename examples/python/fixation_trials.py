@@ -4,7 +4,8 @@
 It connects to the tracker (or, when none answers, rehearses in dummy mode), opens the tracker's
 data file, and for each trial shows a blank screen, then a fixation cross for a second, then the
 blank screen again, recording all the while and sending a message at each change of the screen.
-It reads the samples and events as they arrive and says what it got, then closes.
+It reads the samples and events as they arrive and says what it got, copies the data file home,
+then closes.
 
 From the source tree after `make build`, with the simulated tracker, inside a private network
 namespace:
@@ -108,11 +109,13 @@ def main(argv=None):
         # Closing the window tells the library's loops to end; none runs any more.
         ocutrax.terminal_break(False)
         tracker.close_data_file()
-        # Copying the data file home goes here, once the library has the file transfer:
-        # tracker.receive_data_file("trials.trk", "trials.trk"); then
-        # ocutrax.datafile.read("trials.trk") gives its tables, and
+        # The data file copied home (a dummy tracker has none); ocutrax.datafile.read("trials.trk")
+        # then gives its tables, and
         # python3 -m ocutrax.plot trials.trk --background stimulus.png -o gaze.png
         # draws the gaze over the stimulus.
+        if not tracker.dummy:
+            size = tracker.receive_data_file("trials.trk", "trials.trk")
+            print(f"data file copied home: trials.trk, {size} bytes", flush=True)
     print("done", flush=True)
     return 0
 

@@ -274,6 +274,24 @@ class Tracker:
     def close_data_file(self):
         self.command("close_data_file")
 
+    def receive_data_file(self, tracker_name="", local_name="", directory=False):
+        """Copies a closed data file from the tracker to this computer and returns the number of
+        bytes copied (receive_data_file). local_name is the file's path; with directory=True it
+        is a directory, and the file keeps the tracker's name for it; empty, the operator
+        chooses in a save-as dialog (0 when they cancel it). The copy takes its name only when
+        it is whole. Raises OcutraxError when the copy fails or is cancelled; the library's
+        error box says why. (A cancelled copy gives the code 32767, as a file of exactly 32767
+        bytes would: the box tells them apart.)"""
+        c = self._lib()
+        name = _encode(tracker_name, "a file name")
+        call = f"receive_data_file {tracker_name!r}"
+        if len(name) > k.MAX_TRANSFER_NAME:
+            raise OcutraxError(k.TEXT_TOO_LONG, call, f"at most {k.MAX_TRANSFER_NAME} bytes")
+        result = c.receive_data_file(name, _encode(local_name, "a file name"), 1 if directory else 0)
+        if result < 0 or result == k.TRANSFER_CANCELLED:
+            raise OcutraxError(result, call)
+        return result
+
     def wait_for_mode_ready(self, timeout_ms=1000):
         """Waits for the tracker to complete the mode change of the last command; raises
         OcutraxError when it refuses it, the connection is lost or the wait times out."""

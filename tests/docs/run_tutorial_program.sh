@@ -39,3 +39,8 @@ for trial in 1 2; do
     grep -Eq "^trial $trial: [1-9][0-9]* samples, [1-9][0-9]* fixations" "$work/run.log" ||
         fail "trial $trial read no samples or fixations"
 done
+# The data file, copied home whole beside the program.
+copied=$(sed -n 's/^data file copied home: first.trk, \([0-9]*\) bytes$/\1/p' "$work/run.log")
+[ -n "$copied" ] || fail "the data file was not copied home"
+[ "$(wc -c <"$work/first.trk")" -eq "$copied" ] || fail "first.trk is not the $copied bytes copied"
+head -n 1 "$work/first.trk" | grep -q '^\*\* OCUTRAX DATA FILE$' || fail "first.trk is no data file"

@@ -158,9 +158,9 @@ TEST_F(Drawing, DibSectionsKeepBottomUpRowsInEveryDepth) {
     }
 }
 
-// A blit between bitmaps of one format copies the stored values row by row: each pixel as the
-// colour conversion would give it (the unused byte of 32 bits and top bit of 16 bits cleared),
-// and only where its source lies within the source bitmap.
+// A blit between bitmaps of one format copies the stored values row by row, as the pixel-by-pixel
+// copy does (a 32-bit pixel's fourth byte made the zero every stored pixel has), and only where
+// its source lies within the source bitmap.
 TEST_F(Drawing, UnscaledBlitsBetweenOneFormatCopyTheStoredValuesWithinTheSource) {
     for (int bits : {32, 24, 16, 8}) {
         BitmapFormat f{6, -3, bits, {}};
@@ -190,8 +190,8 @@ TEST_F(Drawing, UnscaledBlitsBetweenOneFormatCopyTheStoredValuesWithinTheSource)
                     uint8_t want = 0x11;
                     if (x >= 3 && y >= 1) {
                         want = in[(y - 1) * stride + (x - 3) * bytes + b];
-                        if ((bits == 32 && b == 3) || (bits == 16 && b == 1)) {
-                            want = bits == 32 ? 0 : want & 0x7F;
+                        if (bits == 32 && b == 3) {
+                            want = 0;
                         }
                     }
                     ASSERT_EQ(got, want)

@@ -24,6 +24,13 @@ def test_three_trials_against_the_tracker(start_simulator, tmp_path):
     for _, samples, fixations in trials:
         assert int(samples) > 600 and int(fixations) >= 1  # 1000 Hz for about a second
     assert result.stdout.rstrip().endswith("done")
+    # The data file, copied home whole.
+    copied = re.search(r"^data file copied home: trials.trk, (\d+) bytes$", result.stdout, re.M)
+    assert copied, result.stdout
+    data_file = (tmp_path / "trials.trk").read_bytes()
+    assert len(data_file) == int(copied.group(1)) > 0
+    assert data_file.startswith(b"** OCUTRAX DATA FILE\n")
+    assert b"\tTRIAL_RESULT 3\n" in data_file
     # A message at each change of the screen, in order, as the tracker received them.
     log = "\n".join(simulator.printed_until("disconnect"))
     received = re.findall(r'recv .*: message #\d+ "(.*)"', log)
