@@ -195,24 +195,18 @@ bool create_splash() {
 
 void hold_splash(uint32_t start_ms, uint32_t duration_ms) {
     Splash& s = splash();
+    // The loop polls without sleeping, as every wait of the library does. (Waiting for the sdl
+    // backend's input instead would have SDL wake itself through a second connection to the X
+    // server, whose message can reach the server after the window it is for has gone when
+    // Escape closes the splash: an X error that ends the program.)
     while (s.window != platform::no_window && timing::milliseconds() - start_ms < duration_ms) {
         platform::Message m;
-        bool any = false;
         while (platform::peek_message(m, {}, true)) {
-            any = true;
             platform::translate_message(m);
             platform::dispatch_message(m);
         }
-        if (s.window == platform::no_window) {
-            break;
-        }
-        if (platform::top_window() != s.window) {
+        if (s.window != platform::no_window && platform::top_window() != s.window) {
             raise(s);
-        }
-        if (!any) {
-            // Sleeps until input comes, for at most a few milliseconds: the holding needs no
-            // processor of its own.
-            platform::wait_for_messages(10);
         }
     }
 }

@@ -36,8 +36,4 @@ bool is_dialog_message(WindowId dialog, const Message& message);
 // Number of messages waiting in the calling thread's queue.
 size_t queued_message_count();
 
-// Waits up to the milliseconds for the display backend's input to arrive (a loop with nothing to
-// do); returns at once when the backend has no input to wait for.
-void wait_for_messages(int32_t milliseconds);
-
 }  // namespace ocutrax::platform

@@ -2,7 +2,6 @@
 
 #include "entry/never_destroyed.h"
 #include "platform/constants.h"
-#include "platform/core/backend.h"
 #include "platform/core/world.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -135,10 +134,6 @@ size_t queued_message_count() {
     std::lock_guard lock(w.mutex);
     auto it = w.queues.find(current_thread());
     return it == w.queues.end() ? 0 : it->second.size();
-}
-
-void wait_for_messages(int32_t milliseconds) {
-    wait_for_input(milliseconds);
 }
 
 }  // namespace ocutrax::platform
