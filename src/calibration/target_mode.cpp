@@ -33,6 +33,16 @@ void result_sound(int16_t result) {
     cal_sound(result > 0 ? sound_code::calibration_error : sound_code::calibration_success);
 }
 
+// A result pending from the tracker: kept, and answered with its sound.
+void take_result(int16_t& result, int16_t& feedback) {
+    const int16_t r = tracker::cal_result();
+    if (r != OCUTRAX_NO_RESULT) {
+        result = r;
+        feedback = r;
+        result_sound(r);
+    }
+}
+
 }  // namespace
 
 int16_t show_targets() {
@@ -54,7 +64,10 @@ int16_t show_targets() {
         if (!in_target_mode()) {
             timing::delay(target_mode_grace_ms);
             if (!in_target_mode()) {
-                // The tracker left target mode: the feedback of the whole run. A drift
+                // The tracker left target mode. Its result may have come with that change,
+                // after this pass last looked: it is taken now, not left for the next run.
+                take_result(result, feedback);
+                // The feedback of the whole run. A drift
                 // correction's own loop gives its result's sound; here only its absence is told.
                 if (!drift_correction) {
                     result_sound(feedback);
@@ -79,12 +92,7 @@ int16_t show_targets() {
         } else if (key != loop_key::none && key != loop_key::no_code) {
             forward_key(key);
         }
-        const int16_t r = tracker::cal_result();
-        if (r != OCUTRAX_NO_RESULT) {
-            result = r;
-            feedback = r;
-            result_sound(r);
-        }
+        take_result(result, feedback);
         int16_t x = 0;
         int16_t y = 0;
         const bool visible = tracker::target_check(&x, &y) != 0;
