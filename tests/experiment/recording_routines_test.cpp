@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ocutrax/ocutrax.h"
@@ -49,7 +50,7 @@ class RecordingRoutines : public ocutrax_test::SubjectDisplay {
         const auto end = std::chrono::steady_clock::now() + timeout;
         int16_t r = 0;
         while ((r = check_recording()) == 0 && std::chrono::steady_clock::now() < end) {
-            pump_delay(2);
+            std::this_thread::sleep_for(2ms);  // a trial's own work; the test spins no core
         }
         return r;
     }
@@ -95,7 +96,7 @@ TEST_F(RecordingRoutines, ATrialRecordsSendsMessagesAndStops) {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < 300ms) {
         ASSERT_EQ(check_recording(), 0);
-        pump_delay(5);
+        std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(eyemsg_printf("TRIAL %d END", 1), 0);
     EXPECT_EQ(stop_recording(), 1);

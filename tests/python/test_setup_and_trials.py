@@ -96,7 +96,7 @@ def test_a_trial_with_the_recording_routines(simulator):
         while time.monotonic() - start < 0.3:
             assert trial.check() == 0
             samples += len(trial.take_samples())
-            ocutrax.pump_delay(5)
+            time.sleep(0.005)
         trial.stop()
         samples += len(trial.take_samples())
         assert samples > 200
@@ -109,7 +109,7 @@ def test_a_trial_with_the_recording_routines(simulator):
                                             ("user menu 1 (mode 5)", "menu 3")])
             deadline = time.monotonic() + 15
             while trial.check() == 0 and time.monotonic() < deadline:
-                ocutrax.pump_delay(5)
+                time.sleep(0.005)
             operator.finish()
             assert trial.status == k.RECORD_SELECTION_3
             assert not trial.active
