@@ -67,8 +67,8 @@ int16_t show_targets() {
                 // The tracker left target mode. Its result may have come with that change,
                 // after this pass last looked: it is taken now, not left for the next run.
                 take_result(result, feedback);
-                // The feedback of the whole run. A drift
-                // correction's own loop gives its result's sound; here only its absence is told.
+                // The feedback of the whole run. A drift correction's own loop gives its
+                // result's sound; here only its absence is told.
                 if (!drift_correction) {
                     result_sound(feedback);
                 } else if (feedback == no_result_yet) {
