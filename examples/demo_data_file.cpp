@@ -26,13 +26,8 @@ void print_progress(uint32_t received, int32_t size) {
 
 }  // namespace
 
-void open_tracker_data_file() {
-    const int16_t opened = eyecmd_printf("open_data_file '%s'", data_file);
-    std::printf("tracker's data file %s opened: result %d\n", data_file, opened);
-}
-
 void copy_data_file_home(const std::string& directory) {
-    const int16_t closed = eyecmd_printf("close_data_file");
+    const int16_t closed = close_data_file();
     std::printf("tracker's data file closed: result %d\n", closed);
     // The copy runs while a window is adopted: its progress dialog belongs to the experiment
     // window, and a released window leaves the break state on, which would end the copy.

@@ -5,16 +5,22 @@
 #include <cstdint>
 #include <string>
 
-// A calibration as the subject sees it: the simulated tracker calibrates five points, each
-// target is drawn in the experiment window where the tracker shows it and its sound played, a
-// picture of the first target is saved in the pictures' directory, and the tracker's graded
-// result is printed.
-void show_calibration(const std::string& pictures);
+#include "ocutrax/ocutrax.h"
+
+// Types one line at the simulated tracker's operator console, as its operator would; false
+// when the simulator has gone.
+bool type_at_console(int console, const std::string& line);
+// The demo's stimulus, a picture of the display's size (1024 x 768); null when it cannot be
+// made.
+ocutrax_bitmap make_stimulus();
+// The experiment: the data file opened, setup with a calibration and a validation run by the
+// tracker's operator at its console (the first target's picture saved in the pictures'
+// directory), three short trials each after a drift correction, and the data file closed and
+// copied home (copy_data_file_home).
+void run_experiment(int console, const std::string& pictures);
 // The tracker's camera image of the simulated eye in the experiment window for a moment, with
 // keys forwarded to the tracker; a picture of it is saved in the directory.
 void show_camera_image(const std::string& directory);
-// Opens the tracker's data file, so that the recording that follows goes into it.
-void open_tracker_data_file();
 // Closes the tracker's data file and copies it into the directory, showing the copy's progress;
 // prints the copy's path and size.
 void copy_data_file_home(const std::string& directory);

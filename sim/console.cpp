@@ -99,6 +99,17 @@ std::string key(Simulator& sim, const Words& w) {
     return pressed;
 }
 
+std::string menu(Simulator& sim, const Words& w) {
+    unsigned long n = 0;
+    if (!unsigned_number(w[0], 9, &n) || n == 0) {
+        return "menu selections are numbered 1 to 9";
+    }
+    if (!sim.choose_menu_item(static_cast<int>(n))) {
+        return "no user menu is shown (" + std::string(mode_name(sim.mode())) + ")";
+    }
+    return "selection " + w[0] + " chosen";
+}
+
 std::string button(Simulator& sim, const Words& w, bool press) {
     unsigned long n = 0;
     if (!unsigned_number(w[0], 15, &n) || n == 0) {
@@ -335,6 +346,11 @@ constexpr ConsoleCommand commands[] = {
      [](Simulator& sim, const Words&) {
          return std::string(sim.accept_target() ? "target accepted" : "no target is shown");
      }},
+    {"menu", "N",
+     "choose selection N (1 to 9) of the user menu shown, as the key N does (\"no user menu is "
+     "shown\" when none is); after an abort of a locked recording the display computer's "
+     "record-abort menu reads selections 2, 3 and 4, and 1 opens the setup menu",
+     1, 1, menu},
     {"press", "N", "press response button N, 1 to 15; while recording also a button event", 1, 1,
      [](Simulator& sim, const Words& w) { return button(sim, w, true); }},
     {"release", "N", "release response button N; while recording also a button event", 1, 1,

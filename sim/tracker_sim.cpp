@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "engine.h"
-#include "features/camera.h"
 #include "features/backdrop.h"
+#include "features/camera.h"
 #include "features/clock_control.h"
 #include "features/commands.h"
 #include "features/connection.h"
@@ -173,6 +173,9 @@ void Simulator::release_button(std::uint8_t button) {
 }
 bool Simulator::accept_target() {
     return engine_->act_on<Modes>([](Modes& m) { return m.operator_accept(); });
+}
+bool Simulator::choose_menu_item(int n) {
+    return engine_->act_on<Modes>([n](Modes& m) { return m.choose_menu_item(n); });
 }
 
 // ---- Observation ----------------------------------------------------------------------------

@@ -462,6 +462,12 @@ class Simulator {
     // The operator accepts the calibration, validation or drift-correction target shown, as
     // accept_target_fixation would. False when no target is shown.
     bool accept_target();
+    // The operator chooses selection n (1 to 9) of the user menu shown (modes 5 to 7), as the
+    // key n at the tracker does: the selection goes to the display computer (reply 150), and
+    // selection 1 also opens the setup menu. False when no user menu is shown or n is outside
+    // 1 to 9. An operator's abort of a locked recording shows user menu 1, whose selections
+    // 2, 3 and 4 the display computer's record-abort menu reads.
+    bool choose_menu_item(int n);
 
     // ---- Observation -------------------------------------------------------------------------
     bool connected() const;                   // a display computer is connected

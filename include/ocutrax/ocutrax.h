@@ -916,6 +916,97 @@ OCUTRAX_API uint32_t begin_realtime_mode(uint32_t delay);
 
 /** @} */
 
+/* ==== Recording routines ==================================================================== */
+
+/** @defgroup recording Recording routines
+ * The routines around each trial: the tracker's data file opened once per experiment and closed
+ * at its end, and for each trial start_recording, then check_recording (or check_record_exit)
+ * polled during the trial, then stop_recording. Every exit from recording leaves real-time
+ * priority (end_realtime_mode) before it waits for the tracker.
+ *
+ * start_recording, check_recording, check_record_exit and the record-abort menu share their
+ * codes:
+ * - 0 (OCUTRAX_RECORDING_OK): recording goes on (also dummy mode, where nothing is sent);
+ * - 1 and 2 (OCUTRAX_RECORD_SELECTION_2, _3): the operator chose selection 2 or 3 of the
+ *   tracker's user menu;
+ * - 3 (OCUTRAX_RECORD_ENDED): no connection, the terminate key, or selection 4 (the tracker is
+ *   then returned to idle);
+ * - -1 (OCUTRAX_RECORDING_STOPPED): the tracker stopped recording without its user menu, or the
+ *   recording did not start in time;
+ * - any other value: a command error of ocutrax_data_start, passed on.
+ *
+ * The record-abort menu: when the operator interrupts a recording at the tracker, the tracker
+ * shows its user menu and check_recording (or check_record_exit) sends "heuristic_filter = ON"
+ * and the message "TRIAL ABORTED" and runs the menu: the experiment window is hidden
+ * (record_abort_hide), every key typed on the display computer goes to the tracker, the
+ * calibration targets are shown while the tracker shows them (target_mode_display) and the camera
+ * image while it is in its camera image mode (image_mode_display); when the tracker is neither
+ * in a menu nor in setup, "display_user_menu 1" brings its menu back. The menu has no time
+ * limit: it ends with the operator's selection 2, 3 or 4, the terminate key, or the lost
+ * connection.
+ * @{ */
+
+#define OCUTRAX_RECORDING_OK 0         /**< Recording goes on (or dummy mode). */
+#define OCUTRAX_RECORD_SELECTION_2 1   /**< The operator chose selection 2 of the user menu. */
+#define OCUTRAX_RECORD_SELECTION_3 2   /**< The operator chose selection 3 of the user menu. */
+/** No connection, the terminate key, or the operator's selection 4 of the user menu. */
+#define OCUTRAX_RECORD_ENDED 3
+/** Recording stopped without the user menu, or it did not start in time. */
+#define OCUTRAX_RECORDING_STOPPED (-1)
+/** The longest data file name that open_data_file takes, in characters. */
+#define OCUTRAX_MAX_DATA_FILE_NAME 82
+
+/** Opens the tracker's data file, into which it writes the messages it receives and what it
+ * records until the file is closed, by the command "open_data_file 'NAME'", waiting up to 10 s
+ * for its answer. The name travels between single quotes in the command, so a name that holds a
+ * quote (' or ") or a control character, or is longer than OCUTRAX_MAX_DATA_FILE_NAME, is refused
+ * and nothing is sent.
+ * @param name  the file's name on the tracker (the simulated tracker keeps its last path
+ *              component)
+ * @return 0 done (also in dummy mode), 1000 no answer within 10 s, the tracker's negated code
+ *         (OCUTRAX_TRACKER_WRONG_MODE while recording, ...), -100 not connected, or
+ *         OCUTRAX_FILE_NAME_REFUSED for a missing name or one the command cannot carry. */
+OCUTRAX_API int16_t open_data_file(const char* name);
+/** Closes the tracker's data file ("close_data_file"), waiting up to 10 s for the answer.
+ * @return 0 done (also in dummy mode, and when no file was open), 1000 no answer within 10 s,
+ *         the tracker's negated code, or -100 not connected. */
+OCUTRAX_API int16_t close_data_file(void);
+/** Starts recording and waits until it really runs: the data start (ocutrax_data_start with the
+ * four flags and the record exit locked, so that an operator's abort shows the user menu), up
+ * to 500 ms for the tracker to enter its recording mode, then, when link data is asked for, up
+ * to 300 ms for the first samples and events to be queued; a recording whose data does not come
+ * is stopped.
+ * @param file_samples  non-zero: the tracker writes samples to its data file
+ * @param file_events   non-zero: the tracker writes events to its data file
+ * @param link_samples  non-zero: samples come over the link, are queued, and are waited for
+ * @param link_events   non-zero: events come over the link, are queued, and are waited for
+ * @return 0 recording (at once in dummy mode, without sending anything), 3 not connected, -1 the
+ *         tracker did not record within 500 ms or the data did not come within 300 ms, a code of
+ *         the record-abort menu, or the data start's error (-100, a socket error number). */
+OCUTRAX_API int16_t start_recording(int16_t file_samples, int16_t file_events,
+                                    int16_t link_samples, int16_t link_events);
+/** Checks that the tracker still records. When it shows its user menu (the operator aborted the
+ * recording), runs the record-abort menu; when it stopped otherwise, returns it to idle.
+ * @return 0 recording (also in dummy mode), the record-abort menu's code (1, 2 or 3), 3 not
+ *         connected, or -1 the tracker stopped recording without its user menu. */
+OCUTRAX_API int16_t check_recording(void);
+/** Leaves real-time priority and, when the tracker shows its user menu, runs the record-abort
+ * menu; for the end of a trial whose recording has stopped.
+ * @return 0, or the record-abort menu's code (1, 2 or 3). */
+OCUTRAX_API int16_t check_record_exit(void);
+/** Stops recording: leaves real-time priority, sends "heuristic_filter = ON", returns the
+ * tracker to idle and waits up to 500 ms for it.
+ * @return as ocutrax_wait_for_mode_ready (500): 1 idle, 0 timed out, -100 not connected, ...;
+ *         1 in dummy mode. */
+OCUTRAX_API int16_t stop_recording(void);
+/** Hides what the experiment window shows, as the record-abort menu does when it begins: the
+ * record-abort hide hook (set_record_abort_hide_hook) when it is set and does the step, else the
+ * window brought forward and cleared to the calibration background colour.
+ * @return the hook's result when it did the step, else 0. */
+OCUTRAX_API int16_t record_abort_hide(void);
+
+/** @} */
+
 /* ==== Platform: windows, bitmaps and pictures =============================================== */
 
 /** @defgroup platform Platform: windows, bitmaps and pictures
@@ -1488,6 +1579,65 @@ OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
 
 /** @} */
 
+/* ==== Setup, calibration and drift correction ============================================== */
+
+/** @defgroup setup_loops Setup, calibration and drift correction
+ * The loops that keep the subject's display in step with the tracker while its operator sets it
+ * up. Each clears the exit request (exit_calibration) on entry and ends when it sees it, reads
+ * the display computer's keyboard (getkey; the window must pass its key messages to
+ * process_key_messages, or the program call key_message_pump) and forwards keys to the tracker,
+ * draws through the calibration display (@ref calibration, with its hooks) and plays its
+ * feedback sounds, and returns when the tracker leaves the state it serves. The break state
+ * (break_pressed) ends every loop, and the terminate key (OCUTRAX_KEY_TERMINATE) returns it from
+ * every loop. Without an experiment window the calibration display's warning is shown and the
+ * loops run on without drawing. They run on the thread that owns the experiment window.
+ * @{ */
+
+/** Follows the tracker through its setup: sends "heuristic_filter = ON", puts the tracker into
+ * its setup menu, sets the calibration display up, and then, while the tracker is in setup,
+ * shows its calibration, validation and drift-correction targets (target_mode_display) whenever
+ * it shows them and its camera image (image_mode_display) whenever it is in its camera image
+ * mode, and forwards every key typed. It ends when the tracker leaves setup (its operator, or an
+ * Escape forwarded from here, ends it); in dummy mode, where no tracker can end it, Escape ends
+ * it.
+ * @return 0 setup ended (the calibration display ended too); 27 a break, an exit request or the
+ *         lost connection stopped it (the tracker is put offline); OCUTRAX_KEY_TERMINATE the
+ *         terminate key was read (the calibration display stays set up); -1 not connected. */
+OCUTRAX_API int16_t do_tracker_setup(void);
+/** Shows the targets of the tracker's target mode (calibration, validation or drift correction)
+ * until the tracker leaves it: each target drawn where the tracker shows it, with the target
+ * sound, and erased when it moves or vanishes; the success or error sound for each result, and
+ * again when the run ends (the error sound when no result came; after a drift correction only
+ * then). Space accepts the target shown (ocutrax_accept_trigger); the other keys go to the
+ * tracker (Escape too; in dummy mode Escape ends the loop). The display is cleared at the end.
+ * do_tracker_setup and the record-abort menu call it.
+ * @return the last calibration result read (1000 when none came); OCUTRAX_KEY_TERMINATE the
+ *         terminate key (the display cleared); -1 the link was lost, or the break state ended it
+ *         (the display left as it is). */
+OCUTRAX_API int16_t target_mode_display(void);
+/** Runs one drift correction at a point of the display: sends "heuristic_filter = ON", draws the
+ * target (when draw is set), plays the drift-correction target sound and starts the drift
+ * correction (ocutrax_driftcorr_start), then waits for the tracker's result. Space accepts the
+ * target; Escape (not forwarded) aborts unless a result comes within 100 ms; the other keys go
+ * to the tracker. A result is answered with the success sound and the correction applied
+ * (ocutrax_apply_driftcorr); an abort with the error sound and then, when allow_setup is set,
+ * do_tracker_setup, so that the operator can calibrate again, else the tracker put offline. In
+ * dummy mode the tracker never enters its drift correction, so the call returns -1 after
+ * 100 ms.
+ * @param x            the target's x in display coordinates
+ * @param y            the target's y in display coordinates
+ * @param draw         non-zero: the library sets the calibration display up and draws the target
+ *                     (and erases it and ends the display at the end)
+ * @param allow_setup  non-zero: an Escape leads into the tracker's setup (do_tracker_setup)
+ * @return the tracker's drift-correction result (0 done; the simulated tracker gives 2 for a
+ *         poor one); 27 aborted with Escape (after the setup, when allowed); -1 the tracker did
+ *         not start the drift correction within 100 ms (the target stays drawn), or a break or
+ *         exit request ended it; OCUTRAX_KEY_TERMINATE the terminate key (nothing erased); 0 not
+ *         connected. */
+OCUTRAX_API int16_t do_drift_correct(int16_t x, int16_t y, int16_t draw, int16_t allow_setup);
+
+/** @} */
+
 /* ==== Calibration display ================================================================== */
 
 /** @defgroup calibration Calibration display
@@ -1814,7 +1964,9 @@ OCUTRAX_API int16_t set_exit_image_display_hook(ocutrax_exit_image_display_hook 
 /** receive_data_file: the name of the local file was refused: the local name is over 135
  * characters or its file's part over 59, a path chosen in the save-as dialog is over 259, the
  * tracker's name for its file is over 51 characters, or (with the directory flag) that name
- * cannot name a file ("", "." or ".."). Nothing is written. */
+ * cannot name a file ("", "." or ".."). Nothing is written. Also open_data_file's refusal of a
+ * name that its command cannot carry (missing, over OCUTRAX_MAX_DATA_FILE_NAME characters, or
+ * with a quote or a control character); nothing is sent. */
 #define OCUTRAX_FILE_NAME_REFUSED (-114)
 /** receive_data_file: cancelled by the operator (the progress dialog's Cancel or its closing,
  * or the terminate key of the break state). */

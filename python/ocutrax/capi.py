@@ -144,6 +144,14 @@ FUNCTIONS = {
     "alert_printf": "int32_t (const char*, ...)",
     "ocutrax_dll_version": "void (char*)",
     "begin_realtime_mode": "uint32_t (uint32_t)",
+    # Recording routines
+    "open_data_file": "int16_t (const char*)",
+    "close_data_file": "int16_t (void)",
+    "start_recording": "int16_t (int16_t, int16_t, int16_t, int16_t)",
+    "check_recording": "int16_t (void)",
+    "check_record_exit": "int16_t (void)",
+    "stop_recording": "int16_t (void)",
+    "record_abort_hide": "int16_t (void)",
     # Platform: windows, bitmaps and pictures
     "platform_create_window": (
         "ocutrax_window (const char*, int32_t, int32_t, int32_t, int32_t, ocutrax_window_proc)"
@@ -203,6 +211,10 @@ FUNCTIONS = {
     "clear_window": "void (ocutrax_window, uint32_t)",
     "get_window_dc": "ocutrax_dc (void)",
     "release_window_dc": "int32_t (ocutrax_dc)",
+    # Setup, calibration and drift correction
+    "do_tracker_setup": "int16_t (void)",
+    "target_mode_display": "int16_t (void)",
+    "do_drift_correct": "int16_t (int16_t, int16_t, int16_t, int16_t)",
     # Calibration display: colours, target size, sounds and hooks
     "set_setup_cal_display_hook": "int16_t (ocutrax_cal_hook, int32_t)",
     "set_clear_cal_display_hook": "int16_t (ocutrax_cal_dc_hook, int32_t)",

@@ -70,23 +70,39 @@ def set_screen_mode(width, height, bits=32, refresh_hz=60.0):
 
 
 class Window:
-    """A window of the platform layer, adopted as the experiment window while open."""
+    """A window of the platform layer, adopted as the experiment window while open.
 
-    def __init__(self, width, height, title="Ocutrax", left=0, top=0):
+    keys=True gives it a window procedure that passes its key messages to the library's key
+    queue, as an experiment's window does, so that the library's loops (Tracker.do_tracker_setup,
+    drift_correct, the record-abort menu) and keyboard.getkey() read the keys typed in it.
+    """
+
+    def __init__(self, width, height, title="Ocutrax", left=0, top=0, keys=False):
         self.width, self.height = width, height
         self.title, self.left, self.top = title, left, top
+        self.keys = keys
         self._handle = None
+        self._procedure = None  # the ctypes callback, kept while the window lives
         self.information = None
 
     def open(self):
         c = capi.library()
+        if self.keys:
+
+            def queue_keys(window, message, wparam, lparam):
+                c.process_key_messages(window, message, wparam, lparam)
+                return 0
+
+            self._procedure = capi.WINDOW_PROC(queue_keys)
+        else:
+            self._procedure = capi.WINDOW_PROC()  # no window procedure: NULL
         handle = c.platform_create_window(
             self.title.encode("utf-8"),
             self.left,
             self.top,
             self.width,
             self.height,
-            capi.WINDOW_PROC(),  # no window procedure: NULL
+            self._procedure,
         )
         if not handle:
             raise ValueError(f"cannot make a window of {self.width}x{self.height}")
@@ -105,6 +121,7 @@ class Window:
         c.close_expt_graphics()
         c.platform_destroy_window(self._handle)
         self._handle = None
+        self._procedure = None
 
     def __enter__(self):
         return self.open()

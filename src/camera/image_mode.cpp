@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "calibration/camera_step.h"
 #include "camera/image_display.h"
 #include "camera/image_layout.h"
 #include "camera/image_reception.h"
@@ -25,6 +26,10 @@ constexpr uint32_t second_generation_wait_ms = 150;
 constexpr uint32_t first_generation_wait_ms = 250;
 constexpr uint32_t lines_wait_ms = 250;
 constexpr int16_t four_bit_type = 1;
+
+// The setup loop and the record-abort menu show the camera image through this.
+[[maybe_unused]] const bool registered =
+    calibration::set_image_mode_display(run_image_mode_display);
 
 bool in_camera_mode() {
     return (tracker::current_mode() & tracker::mode_bit::camera_image) != 0;

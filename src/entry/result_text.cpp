@@ -44,8 +44,9 @@ constexpr std::array result_codes{
     CodeText{OCUTRAX_TRANSFER_WRONG_BLOCK,
              "file transfer: the block was for another offset, or longer than 512 bytes"},
     CodeText{OCUTRAX_FILE_NAME_REFUSED,
-             "the local file's name was refused: too long, or the tracker's name for its file "
-             "cannot name a file"},
+             "a file name was refused: the local file's too long, or the tracker's name for "
+             "its file cannot name a file; from open_data_file: the name is missing, longer "
+             "than 82 characters, or holds a quote or a control character"},
     CodeText{OCUTRAX_TRANSFER_CANCELLED, "the data file's copy was cancelled by the operator"},
 };
 

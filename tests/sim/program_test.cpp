@@ -322,6 +322,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(sim.gaze_offset().x, 0.5);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "abort"), "not recording: nothing to abort");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "menu 2"), "no user menu is shown (idle)");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "menu 0"), "menu selections are numbered 1 to 9");
+    ASSERT_TRUE(display.command("display_user_menu 1"));
+    ASSERT_TRUE(sim.wait_for_mode(ocutrax_sim::Mode::user_menu_1, std::chrono::milliseconds(1000)));
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "menu 2"), "selection 2 chosen");
+    EXPECT_EQ(display.reply(150)->b, 2);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
     EXPECT_FALSE(sim.connected());
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "no display computer is connected");
