@@ -307,22 +307,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     out.options.data_dir = default_data_dir;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        const auto spec =
+        const auto params =
             std::find_if(std::begin(options), std::end(options),
                          [&](const OptionSpec& o) { return a == o.name || a == o.also; });
-        if (spec == std::end(options)) {
+        if (params == std::end(options)) {
             out.error = "unknown option: " + a;
             return out;
         }
         std::string value;
-        if (!spec->value.empty()) {
+        if (!params->value.empty()) {
             if (i + 1 >= arguments.size()) {
                 out.error = a + " needs a value";
                 return out;
             }
             value = arguments[++i];
         }
-        if (std::string why = spec->apply(value, out); !why.empty()) {
+        if (std::string why = params->apply(value, out); !why.empty()) {
             out.error = a + " " + why;
             return out;
         }

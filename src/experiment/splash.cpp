@@ -176,11 +176,11 @@ bool create_splash() {
         release(s);
         return false;
     }
-    platform::WindowSpec spec;
-    spec.title = splash_title;
-    spec.rect = at;
-    spec.proc = splash_proc;
-    s.window = platform::create_window(spec);
+    platform::WindowSpec params;
+    params.title = splash_title;
+    params.rect = at;
+    params.proc = splash_proc;
+    s.window = platform::create_window(params);
     if (s.window == platform::no_window) {
         release(s);
         return false;

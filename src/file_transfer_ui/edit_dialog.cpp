@@ -23,14 +23,14 @@ int16_t run_text_dialog(platform::WindowId owner, const char* title, const char*
     // The room the caller gave: the limit's characters and a NUL. With no limit the box takes
     // any length but OK can hand back nothing more than the NUL.
     const size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
-    platform::EditDialogSpec spec;
-    spec.owner = display::bring_window_forward(owner);
-    spec.title = title != nullptr ? title : default_title;
-    spec.prompt = prompt != nullptr ? prompt : default_prompt;
-    spec.text = text;
-    spec.limit = room;
-    spec.upper_case = true;
-    const platform::EditDialogResult r = platform::run_edit_dialog(spec);
+    platform::EditDialogSpec params;
+    params.owner = display::bring_window_forward(owner);
+    params.title = title != nullptr ? title : default_title;
+    params.prompt = prompt != nullptr ? prompt : default_prompt;
+    params.text = text;
+    params.limit = room;
+    params.upper_case = true;
+    const platform::EditDialogResult r = platform::run_edit_dialog(params);
     switch (r.end) {
         case platform::DialogEnd::ok: {
             const size_t n = std::min(r.text.size(), room);

@@ -89,16 +89,16 @@ void show_progress(const std::string& tracker_name, const std::string& file_titl
     p.size = size;
     p.cancelled = false;
     p.dialog = platform::no_window;
-    platform::ProgressDialogSpec spec;
-    spec.owner = display::bring_window_forward(display::experiment_window());
-    spec.title = dialog_title;
-    spec.text = progress_text(tracker_name, file_title, size);
-    spec.range = size >> p.shift;
-    p.range = spec.range;
+    platform::ProgressDialogSpec params;
+    params.owner = display::bring_window_forward(display::experiment_window());
+    params.title = dialog_title;
+    params.text = progress_text(tracker_name, file_title, size);
+    params.range = size >> p.shift;
+    p.range = params.range;
     p.shown = 0;
     p.shown_ms = timing::milliseconds();
-    spec.notify = progress_procedure;
-    p.dialog = platform::create_progress_dialog(spec);
+    params.notify = progress_procedure;
+    p.dialog = platform::create_progress_dialog(params);
     if (p.dialog != platform::no_window) {
         platform::set_progress_position(p.dialog, 0);
     }

@@ -93,20 +93,20 @@ std::optional<std::string> ask_save_file_name(platform::WindowId owner, const st
         prepare_save_dialog(path);
     }
     SaveDialogState& s = state();
-    platform::SaveDialogSpec spec;
-    spec.owner = owner;
-    spec.title = dialog_title;
-    spec.directory = s.initial_dir;
-    if (spec.directory.size() > 1 && spec.directory.back() == '/') {
-        spec.directory.pop_back();
+    platform::SaveDialogSpec params;
+    params.owner = owner;
+    params.title = dialog_title;
+    params.directory = s.initial_dir;
+    if (params.directory.size() > 1 && params.directory.back() == '/') {
+        params.directory.pop_back();
     }
-    spec.file_name = s.file_title;
-    spec.filters = s.filter;
+    params.file_name = s.file_title;
+    params.filters = s.filter;
     // A file of any type gets no extension added to the name typed.
-    spec.default_extension = s.default_ext == std::string("*.") + all_word ? "" : s.default_ext;
-    spec.ask_before_overwrite = true;
-    spec.path_must_exist = true;
-    const platform::SaveDialogResult chosen = platform::run_save_dialog(spec);
+    params.default_extension = s.default_ext == std::string("*.") + all_word ? "" : s.default_ext;
+    params.ask_before_overwrite = true;
+    params.path_must_exist = true;
+    const platform::SaveDialogResult chosen = platform::run_save_dialog(params);
     if (chosen.end != platform::DialogEnd::ok || chosen.path.empty()) {
         return std::nullopt;
     }
