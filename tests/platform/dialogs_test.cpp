@@ -128,11 +128,12 @@ TEST_F(Dialogs, TheEditDialogEndsWithOkCancelOrClose) {
 TEST_F(Dialogs, TheProgressDialogShowsItsBarAndTellsOfCancel) {
     static std::vector<std::pair<uint32_t, uintptr_t>> told;
     told.clear();
-    ProgressDialogSpec params{owner, "File Transfer", "Transferring TEST.TRK to x (3300 bytes)", 100,
-                            [](WindowId, uint32_t message, uintptr_t wparam, intptr_t) -> intptr_t {
-                                told.emplace_back(message, wparam);
-                                return 0;
-                            }};
+    ProgressDialogSpec params{
+        owner, "File Transfer", "Transferring TEST.TRK to x (3300 bytes)", 100,
+        [](WindowId, uint32_t message, uintptr_t wparam, intptr_t) -> intptr_t {
+            told.emplace_back(message, wparam);
+            return 0;
+        }};
     headless::script_dialogs({DialogAnswer{.cancel_at = 50}});
     WindowId d = create_progress_dialog(params);
     ASSERT_NE(d, no_window);
@@ -202,11 +203,11 @@ class SaveDialog : public Dialogs {
         std::filesystem::create_directories(dir / "sub");
         std::ofstream(dir / "old.trk") << "x";
         params = SaveDialogSpec{owner,
-                              "Transfer file as...",
-                              dir.string(),
-                              "*.trk",
-                              {{"TRK file   (*.TRK)", "*.TRK"}, {"All files   (*.*)", "*.*"}},
-                              "*.trk"};
+                                "Transfer file as...",
+                                dir.string(),
+                                "*.trk",
+                                {{"TRK file   (*.TRK)", "*.TRK"}, {"All files   (*.*)", "*.*"}},
+                                "*.trk"};
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);

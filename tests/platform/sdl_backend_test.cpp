@@ -251,11 +251,12 @@ TEST_F(SdlBackend, PlaysSoundsToTheirEnd) {
 // Cancel in that window tells the dialog's procedure.
 TEST_F(SdlBackend, ShowsDialogsInWindowsOfTheirOwnAndTakesTheirInput) {
     static int cancels = 0;
-    const ProgressDialogSpec params{no_window, "File Transfer", "Transferring TEST.TRK", 100,
-                                  [](WindowId, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
-                                      cancels += message == msg::command;
-                                      return 0;
-                                  }};
+    const ProgressDialogSpec params{
+        no_window, "File Transfer", "Transferring TEST.TRK", 100,
+        [](WindowId, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+            cancels += message == msg::command;
+            return 0;
+        }};
     ASSERT_TRUE(open_display_on(headless_backend()));
     WindowId d = create_progress_dialog(params);
     set_progress_position(d, 40);

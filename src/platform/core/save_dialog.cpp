@@ -124,7 +124,7 @@ SaveDialogResult run_save_dialog(const SaveDialogSpec& params) {
     d->height = 150;
     const fs::path given = with_slashes(params.file_name);
     std::error_code error;
-    d->directory = !params.directory.empty()   ? with_slashes(params.directory)
+    d->directory = !params.directory.empty() ? with_slashes(params.directory)
                    : given.has_parent_path() ? given.parent_path().string()
                                              : fs::current_path(error).string();
     d->edit.set_text(given.filename().string());
