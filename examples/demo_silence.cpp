@@ -26,7 +26,7 @@ uint32_t ask_time(uint32_t wait_ms) {
 }  // namespace
 
 void show_silent_tracker(int console) {
-    if (!console_line(console, "silent on")) {
+    if (!type_at_console(console, "silent on")) {
         std::printf("cannot type at the simulator's console\n");
         return;
     }
@@ -38,7 +38,7 @@ void show_silent_tracker(int console) {
     if (silent >= 1000) {
         std::printf("tracker silent for %d s\n", silent / 1000);
     }
-    console_line(console, "silent off");
+    type_at_console(console, "silent off");
     const uint32_t again = ask_time(1000);
     std::printf("tracker answering again: its time %u ms, last heard %d ms ago\n", again,
                 ocutrax_tracker_silence_msec());
