@@ -19,6 +19,10 @@ UdpPeer::UdpPeer(const std::string& ip, uint16_t port) {
     ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    // Room for a second of a 2000 Hz stream, as the library's own socket has: a test thread
+    // held off by a busy machine must not lose datagrams the tracker sent.
+    const int receive_buffer = 1 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
