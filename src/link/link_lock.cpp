@@ -4,31 +4,87 @@
 #include <cstdlib>
 
 #include "entry/never_destroyed.h"
+#include "platform/posix/futex.h"
 
 namespace ocutrax::link {
 
 namespace {
 
-thread_local int depth = 0;
+// How long a thread that finds the lock held spins before it sleeps: some microseconds, longer
+// than the receive thread holds it for a packet, so a hand-off rarely needs a wake-up.
+constexpr int spin_turns = 1000;
+
+constexpr uint32_t free_state = 0;
+constexpr uint32_t held = 1;
+constexpr uint32_t held_with_sleepers = 2;
 
 }  // namespace
 
 void LinkMutex::lock() {
-    mutex_.lock();
-    ++depth;
+    const pthread_t self = pthread_self();
+    // Only this thread ever stores its own handle, and clears it before letting go, so a relaxed
+    // look tells whether it holds the lock already.
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), self) != 0) {
+        ++depth_;
+        return;
+    }
+    uint32_t expected = free_state;
+    if (!state_.compare_exchange_strong(expected, held, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+        acquire_contended();
+    }
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+}
+
+void LinkMutex::acquire_contended() {
+    for (int turn = 0; turn < spin_turns; ++turn) {
+        uint32_t expected = free_state;
+        if (state_.load(std::memory_order_relaxed) == free_state &&
+            state_.compare_exchange_weak(expected, held, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+            return;
+        }
+        platform::cpu_relax();
+    }
+    // Marked as slept on, so that the holder's release wakes a sleeper; the thread that takes it
+    // from here on keeps the mark, since others may still sleep.
+    while (state_.exchange(held_with_sleepers, std::memory_order_acquire) != free_state) {
+        platform::futex_wait(state_, held_with_sleepers, -1);
+    }
 }
 
 void LinkMutex::unlock() {
-    --depth;
-    mutex_.unlock();
+    if (--depth_ > 0) {
+        return;
+    }
+    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    if (state_.exchange(free_state, std::memory_order_release) == held_with_sleepers) {
+        platform::futex_wake(state_, 1);
+    }
 }
 
 bool LinkMutex::try_lock() {
-    if (!mutex_.try_lock()) {
+    const pthread_t self = pthread_self();
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), self) != 0) {
+        ++depth_;
+        return true;
+    }
+    uint32_t expected = free_state;
+    if (!state_.compare_exchange_strong(expected, held, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
         return false;
     }
-    ++depth;
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
     return true;
+}
+
+int LinkMutex::depth_of_caller() const {
+    if (pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) == 0) {
+        return 0;
+    }
+    return depth_;
 }
 
 LinkMutex& link_mutex() {
@@ -38,7 +94,7 @@ LinkMutex& link_mutex() {
 }
 
 int link_lock_depth() {
-    return depth;
+    return link_mutex().depth_of_caller();
 }
 
 void lock_rule_broken(const char* rule, const char* function) {

@@ -18,18 +18,32 @@
 // process with a message naming it.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace ocutrax::link {
 
+// A recursive lock made for short holds: the receive thread holds it for one packet, the
+// application's calls for a few reads or a send. A thread that finds it held spins briefly
+// (the holder is usually about to let go) and only then sleeps until the holder wakes it, so a
+// hand-off between the two threads costs no wake-up in the common case.
 class LinkMutex {
   public:
     void lock();
     void unlock();
     bool try_lock();
+    // How deep the calling thread holds it (0: not at all).
+    int depth_of_caller() const;
 
   private:
-    std::recursive_mutex mutex_;
+    void acquire_contended();
+
+    std::atomic<uint32_t> state_{0};  // 0 free, 1 held, 2 held and a thread may sleep on it
+    std::atomic<pthread_t> owner_{};  // the holder (the zero handle while free)
+    int depth_ = 0;                   // changed by the holder only
 };
 
 LinkMutex& link_mutex();
