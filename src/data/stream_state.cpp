@@ -20,6 +20,11 @@ data_status_record* refreshed_data_status() {
 
 void refresh_data_status() {
     OCUTRAX_LINK_GUARD();
+    refresh_data_status_held();
+}
+
+void refresh_data_status_held() {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     data_status_record& record = link::data_status();
     const QueueCounts counts = data_queue_counts();
     record.format_marker = 2;
@@ -65,7 +70,8 @@ void reset_data(bool clear) {
     record.last_pupil_size[0] = 0;
     record.last_pupil_size[1] = 0;
     record.last_status = 0;
-    record.control_decode_failed = 0;
+    // Polled without the lock by a reader that finds nothing to take.
+    publish(record.control_decode_failed, uint16_t{0});
     record.new_block = 0;
 
     // The queue is emptied before the refresh, so the counts polled without the lock (the data
@@ -73,7 +79,7 @@ void reset_data(bool clear) {
     if (clear) {
         data_queue_reset();
     }
-    refresh_data_status();
+    refresh_data_status_held();
 }
 
 }  // namespace ocutrax::data

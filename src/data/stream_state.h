@@ -45,8 +45,10 @@ struct StreamState {
 
 StreamState& stream_state();
 
-// Recomputes the queue fields of the data status record.
+// Recomputes the queue fields of the data status record (taking the link lock).
 void refresh_data_status();
+// The same, for a caller that holds the link lock already.
+void refresh_data_status_held();
 // The record, refreshed, as the application reads it.
 data_status_record* refreshed_data_status();
 
