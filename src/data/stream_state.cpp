@@ -2,16 +2,10 @@
 
 #include "data/data_queue.h"
 #include "data/published.h"
-#include "entry/never_destroyed.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
 
 namespace ocutrax::data {
-
-StreamState& stream_state() {
-    static NeverDestroyed<StreamState> state;
-    return *state;
-}
 
 data_status_record* refreshed_data_status() {
     refresh_data_status();
@@ -26,10 +20,11 @@ void refresh_data_status() {
 void refresh_data_status_held() {
     OCUTRAX_ASSERT_LINK_LOCK_HELD();
     data_status_record& record = link::data_status();
-    const QueueCounts counts = data_queue_counts();
+    const QueueStatus queue = data_queue_status();
+    const QueueCounts& counts = queue.counts;
     record.format_marker = 2;
-    record.queue_size = data_queue_size();
-    record.queue_free = data_queue_free_bytes();
+    record.queue_size = queue.size;
+    record.queue_free = queue.free_bytes;
     publish(record.queued_samples, record.samples_enabled != 0 ? counts.samples : uint16_t{0});
     publish(record.queued_events, record.events_enabled != 0
                                       ? static_cast<uint16_t>(counts.events + counts.block_control)
