@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "entry/never_destroyed.h"
 #include "platform/posix/futex.h"
 
 namespace ocutrax::link {
@@ -21,10 +20,10 @@ constexpr uint32_t held_with_sleepers = 2;
 }  // namespace
 
 void LinkMutex::lock() {
-    const pthread_t self = pthread_self();
-    // Only this thread ever stores its own handle, and clears it before letting go, so a relaxed
-    // look tells whether it holds the lock already.
-    if (pthread_equal(owner_.load(std::memory_order_relaxed), self) != 0) {
+    const uintptr_t self = platform::current_thread_identity();
+    // Only this thread ever stores its own identity, and clears it before letting go, so a
+    // relaxed look tells whether it holds the lock already.
+    if (owner_.load(std::memory_order_relaxed) == self) {
         ++depth_;
         return;
     }
@@ -58,15 +57,15 @@ void LinkMutex::unlock() {
     if (--depth_ > 0) {
         return;
     }
-    owner_.store(pthread_t{}, std::memory_order_relaxed);
+    owner_.store(0, std::memory_order_relaxed);
     if (state_.exchange(free_state, std::memory_order_release) == held_with_sleepers) {
         platform::futex_wake(state_, 1);
     }
 }
 
 bool LinkMutex::try_lock() {
-    const pthread_t self = pthread_self();
-    if (pthread_equal(owner_.load(std::memory_order_relaxed), self) != 0) {
+    const uintptr_t self = platform::current_thread_identity();
+    if (owner_.load(std::memory_order_relaxed) == self) {
         ++depth_;
         return true;
     }
@@ -78,23 +77,6 @@ bool LinkMutex::try_lock() {
     owner_.store(self, std::memory_order_relaxed);
     depth_ = 1;
     return true;
-}
-
-int LinkMutex::depth_of_caller() const {
-    if (pthread_equal(owner_.load(std::memory_order_relaxed), pthread_self()) == 0) {
-        return 0;
-    }
-    return depth_;
-}
-
-LinkMutex& link_mutex() {
-    // Never destroyed: a thread still running while the library unloads must find it valid.
-    static NeverDestroyed<LinkMutex> mutex;
-    return *mutex;
-}
-
-int link_lock_depth() {
-    return link_mutex().depth_of_caller();
 }
 
 void lock_rule_broken(const char* rule, const char* function) {

@@ -18,11 +18,12 @@
 // process with a message naming it.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+
+#include "entry/never_destroyed.h"
+#include "platform/posix/thread_identity.h"
 
 namespace ocutrax::link {
 
@@ -36,20 +37,31 @@ class LinkMutex {
     void unlock();
     bool try_lock();
     // How deep the calling thread holds it (0: not at all).
-    int depth_of_caller() const;
+    int depth_of_caller() const {
+        return owner_.load(std::memory_order_relaxed) == platform::current_thread_identity()
+                   ? depth_
+                   : 0;
+    }
 
   private:
     void acquire_contended();
 
-    std::atomic<uint32_t> state_{0};  // 0 free, 1 held, 2 held and a thread may sleep on it
-    std::atomic<pthread_t> owner_{};  // the holder (the zero handle while free)
-    int depth_ = 0;                   // changed by the holder only
+    std::atomic<uint32_t> state_{0};   // 0 free, 1 held, 2 held and a thread may sleep on it
+    std::atomic<uintptr_t> owner_{0};  // the holder's identity (0 while free)
+    int depth_ = 0;                    // changed by the holder only
 };
 
-LinkMutex& link_mutex();
+// Never destroyed: a thread still running while the library unloads must find it valid. Defined
+// here, as the lock checks below, so that taking the lock and checking a rule cost no call.
+inline LinkMutex& link_mutex() {
+    static NeverDestroyed<LinkMutex> mutex;
+    return *mutex;
+}
 
 // How deep the calling thread holds the link lock (0: not at all).
-int link_lock_depth();
+inline int link_lock_depth() {
+    return link_mutex().depth_of_caller();
+}
 
 using LinkGuard = std::lock_guard<LinkMutex>;
 #define OCUTRAX_LINK_GUARD() ::ocutrax::link::LinkGuard link_guard_(::ocutrax::link::link_mutex())
