@@ -252,8 +252,9 @@ std::optional<QueueEntry> data_queue_take() {
     return take(queue());
 }
 
-uint16_t data_queue_free_bytes() {
-    const Queue& q = queue();
+namespace {
+
+uint16_t free_bytes(const Queue& q) {
     if (q.read == q.write) {
         return q.size;
     }
@@ -262,6 +263,17 @@ uint16_t data_queue_free_bytes() {
     }
     const size_t limit = q.read < q.wrap_mark ? q.read : q.end;
     return static_cast<uint16_t>(limit - q.write);
+}
+
+}  // namespace
+
+uint16_t data_queue_free_bytes() {
+    return free_bytes(queue());
+}
+
+QueueStatus data_queue_status() {
+    const Queue& q = queue();
+    return {q.counts, q.size, free_bytes(q)};
 }
 
 uint16_t data_queue_size() {

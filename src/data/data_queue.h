@@ -50,6 +50,14 @@ int data_queue_put(std::span<const uint8_t> content, uint16_t kind);
 // The oldest entry, or nothing.
 std::optional<QueueEntry> data_queue_take();
 uint16_t data_queue_free_bytes();
+// The counts, the storage size and the free bytes together, as the data status record shows
+// them after every read.
+struct QueueStatus {
+    QueueCounts counts;
+    uint16_t size = 0;
+    uint16_t free_bytes = 0;
+};
+QueueStatus data_queue_status();
 // The storage size (1000 before any storage existed).
 uint16_t data_queue_size();
 QueueCounts data_queue_counts();

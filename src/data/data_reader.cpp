@@ -47,7 +47,13 @@ bool nothing_to_read(data_status_record& record) {
 
 void copy_current_item(void* buffer) {
     const data_status_record& record = link::data_status();
-    if (buffer != nullptr && record.last_type != 0) {
+    if (buffer == nullptr || record.last_type == 0) {
+        return;
+    }
+    if (record.last_size == sizeof(sample_record)) {
+        // The size of nearly every item: a copy of a known size is a few moves, not a call.
+        std::memcpy(buffer, record.current_item.bytes, sizeof(sample_record));
+    } else {
         std::memcpy(buffer, record.current_item.bytes, record.last_size);
     }
 }
