@@ -1,8 +1,9 @@
-// The round trip of one command (eyecmd_printf against the in-process simulated tracker), set
-// against the floor: a plain UDP request and answer between the same two addresses, on a quiet
-// machine and under a load of spinning processes on all but two cores, the two taking turns in
-// rounds of 200 (the library staying connected). Prints the medians, the 99th percentiles and
-// their ratios.
+// The round trip of one command (eyecmd_printf), set against the floor: a plain UDP request
+// and answer between the same two addresses, on a quiet machine and under a load of spinning
+// processes on all but two cores, the two taking turns in rounds of 100 (the library staying
+// connected). The tracker is first the stand-in (the feeder, answering at once as the floor's
+// echo does: the library's own cost), then the in-process simulated tracker (the whole way).
+// Prints the medians, the 99th percentiles and their ratios.
 //
 // It opens sockets, so it runs only inside a private network namespace:
 //   tests/net/isolated build/bench/bench_command_roundtrip [rounds]
@@ -23,6 +24,7 @@
 
 #include "ocutrax/ocutrax.h"
 #include "support/command_timing.h"
+#include "support/feeder.h"
 #include "support/figures.h"
 #include "support/load.h"
 #include "tracker_sim.h"
@@ -113,15 +115,55 @@ int main(int argc, char** argv) {
     std::printf("command round trip (%d rounds)\n", rounds);
     ocutrax_bench::print_comparison_header("eyecmd_printf", "plain UDP (floor)");
     bool ok = true;
-    // The two take turns in rounds of 200, so that a change in the machine's own load falls on
-    // both alike.
-    constexpr int round = 200;
+    // The library and the floor take turns in rounds of 100, so that a change in the machine's
+    // own load falls on both alike.
+    constexpr int round = 100;
+    const auto alternate = [&](std::vector<double>* command, std::vector<double>* floor) {
+        for (int done = 0; done < rounds && ok; done += round) {
+            const int n = std::min(round, rounds - done);
+            ok = ocutrax_bench::time_commands(n, command) && udp_round_trips(n, floor);
+        }
+    };
     ocutrax_bench::quiet_then_loaded([&](const char* condition) {
+        if (!ok) {
+            return;
+        }
+        // The stand-in tracker answers each command at once, as the floor's echo does: the
+        // library's own cost.
+        {
+            std::vector<double> command;
+            std::vector<double> floor;
+            ocutrax_bench::Feeder feeder;
+            if (!feeder.connect_library()) {
+                close_ocutrax_system();
+                ok = false;
+                return;
+            }
+            std::atomic<bool> stop{false};
+            std::thread answer([&] {
+                while (!stop.load()) {
+                    uint32_t number = 0;
+                    if (feeder.receive_request(&number, 100)) {
+                        feeder.send_command_result(number, 0);
+                    }
+                }
+            });
+            alternate(&command, &floor);
+            stop.store(true);
+            answer.join();
+            close_ocutrax_system();
+            if (!ok) {
+                return;
+            }
+            const std::string row = std::string(condition) + ", stand-in";
+            ocutrax_bench::print_comparison_row(row.c_str(), figures(command), figures(floor));
+        }
+        // The simulated tracker, which parses and carries out each command: the whole way.
         std::vector<double> command;
         std::vector<double> floor;
         ocutrax_sim::Simulator sim;
         std::string error;
-        if (!ok || !sim.start(&error)) {
+        if (!sim.start(&error)) {
             std::fprintf(stderr, "simulator: %s\n", error.c_str());
             ok = false;
             return;
@@ -132,15 +174,13 @@ int main(int argc, char** argv) {
             ok = false;
             return;
         }
-        for (int done = 0; done < rounds && ok; done += round) {
-            const int n = std::min(round, rounds - done);
-            ok = ocutrax_bench::time_commands(n, &command) && udp_round_trips(n, &floor);
-        }
+        alternate(&command, &floor);
         close_ocutrax_system();
         if (!ok) {
             return;
         }
-        ocutrax_bench::print_comparison_row(condition, figures(command), figures(floor));
+        const std::string row = std::string(condition) + ", simulated";
+        ocutrax_bench::print_comparison_row(row.c_str(), figures(command), figures(floor));
         std::fflush(stdout);
     });
     return ok ? 0 : 1;
