@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/posix/futex.h"
 #include "timing/clock.h"
@@ -12,7 +13,8 @@ namespace ocutrax::link {
 namespace {
 
 // A pause spins this long before it sleeps: long enough for a command's reply on the link
-// network, short enough that a wait of seconds costs a negligible share of a core.
+// network (tens of microseconds), short enough that a wait of seconds costs a negligible share
+// of a core.
 constexpr auto spin_time = std::chrono::microseconds(200);
 // The longest a pause sleeps before the wait looks again by itself.
 constexpr int64_t longest_sleep_us = 10000;
@@ -62,6 +64,10 @@ void LinkPause::until_change(int64_t remaining_us) {
                 }
                 platform::cpu_relax();
             }
+            // Every few microseconds the processor is offered to any thread waiting for it: the
+            // one that will answer may be queued on this very processor (a tracker simulated on
+            // this computer, a thread of the application) and must not wait out the spin.
+            std::this_thread::yield();
             now = std::chrono::steady_clock::now();
         } while (now < until);
         remaining_us -= std::chrono::duration_cast<std::chrono::microseconds>(now - begin).count();
