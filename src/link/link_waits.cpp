@@ -40,7 +40,7 @@ void announce_link_change() {
 
 LinkPause::LinkPause() : seen_(changes.count.load(std::memory_order_seq_cst)) {}
 
-void LinkPause::until_change(int64_t remaining_us) {
+bool LinkPause::until_change(int64_t remaining_us) {
     const auto changed = [this] {
         const uint32_t now = changes.count.load(std::memory_order_seq_cst);
         if (now == seen_) {
@@ -60,7 +60,7 @@ void LinkPause::until_change(int64_t remaining_us) {
         do {
             for (int i = 0; i < 64; ++i) {
                 if (changed()) {
-                    return;
+                    return true;
                 }
                 platform::cpu_relax();
             }
@@ -72,8 +72,11 @@ void LinkPause::until_change(int64_t remaining_us) {
         } while (now < until);
         remaining_us -= std::chrono::duration_cast<std::chrono::microseconds>(now - begin).count();
     }
-    if (changed() || remaining_us <= 0) {
-        return;
+    if (changed()) {
+        return true;
+    }
+    if (remaining_us <= 0) {
+        return false;
     }
     changes.sleepers.fetch_add(1, std::memory_order_seq_cst);
     if (changes.count.load(std::memory_order_seq_cst) == seen_) {
@@ -81,7 +84,7 @@ void LinkPause::until_change(int64_t remaining_us) {
         platform::futex_wait(changes.count, seen_, sleep_us);
     }
     changes.sleepers.fetch_sub(1, std::memory_order_seq_cst);
-    changed();
+    return changed();
 }
 
 int64_t microseconds_until(uint32_t start_ms, uint32_t end_ms) {

@@ -27,8 +27,9 @@ class LinkPause {
     LinkPause& operator=(const LinkPause&) = delete;
 
     // Returns once a change has been announced since the last return (or since the wait began),
-    // once remaining_us microseconds have passed, or a few milliseconds at the most.
-    void until_change(int64_t remaining_us);
+    // once remaining_us microseconds have passed, or a few milliseconds at the most: true when
+    // a change was announced.
+    bool until_change(int64_t remaining_us);
 
   private:
     uint32_t seen_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -244,6 +245,45 @@ TEST(StreamAcrossSessions, ReopeningTheLinkStartsTheStreamAfresh) {
     receive(3, 20);
     EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
     close_ocutrax_system();
+}
+
+}  // namespace
+
+namespace {
+
+// The application polls the queue while the receive thread holds the link lock for a packet:
+// a poll of an empty queue must not wait for the lock, yet it still clears what every read
+// clears and still finds an entry put meanwhile.
+TEST_F(DataReader, AnEmptyPollNeedsNoLockAndStillClearsTheLastFlags) {
+    receive({}, {gaze_sample(1, 0, 0)});
+    ASSERT_EQ(ocutrax_get_next_data(nullptr), 200);
+    EXPECT_NE(record().last_flags, 0);
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 0);
+    EXPECT_EQ(record().last_flags, 0) << "an empty read clears the flags as any read does";
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> polled{false};
+    std::atomic<bool> gave_up{false};
+    std::thread holder([&] {
+        OCUTRAX_LINK_GUARD();
+        held.store(true);
+        // Held until the poll is done, or for long enough to tell that the poll waited.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!polled.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        gave_up.store(!polled.load());
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 0);
+    polled.store(true);
+    holder.join();
+    EXPECT_FALSE(gave_up.load()) << "the empty poll waited for the lock";
+
+    receive({.number = 2}, {gaze_sample(2, 0, 0)});
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
 }
 
 }  // namespace
