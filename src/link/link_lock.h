@@ -12,10 +12,12 @@
 // - No wait holds it (the handshake, the command, mode and data waits): the receive thread
 //   needs it to deliver what the wait looks for. link_stop, which joins the receive thread, is
 //   never called with it held.
+// - A read of the data queue that finds nothing to take takes no lock at all (the queue
+//   publishes whether it has anything), so a polling reader never holds up the receive thread.
 //
-// Each thread counts how deep it holds the lock, so that these rules are checked where they
-// apply: with OCUTRAX_LOCK_CHECKS defined (the project's own builds) a broken rule stops the
-// process with a message naming it.
+// The lock knows its holder and how deep it holds it, so that these rules are checked where
+// they apply: with OCUTRAX_LOCK_CHECKS defined (the project's own builds) a broken rule stops
+// the process with a message naming it.
 #pragma once
 
 #include <atomic>
