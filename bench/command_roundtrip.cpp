@@ -27,6 +27,7 @@
 #include "support/feeder.h"
 #include "support/figures.h"
 #include "support/load.h"
+#include "support/network.h"
 #include "tracker_sim.h"
 
 namespace {
@@ -104,11 +105,7 @@ bool udp_round_trips(int rounds, std::vector<double>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* netns = std::getenv("OCUTRAX_NETNS");
-    if (netns == nullptr || std::strcmp(netns, "1") != 0) {
-        std::fprintf(stderr,
-                     "This benchmark opens sockets and runs only in a private network namespace:\n"
-                     "  tests/net/isolated build/bench/bench_command_roundtrip [rounds]\n");
+    if (!ocutrax_bench::in_private_network("bench_command_roundtrip", "[rounds]")) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;

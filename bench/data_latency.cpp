@@ -9,10 +9,7 @@
 // load falls on both alike. Prints medians, 99th percentiles and ratios.
 //
 //   tests/net/isolated build/bench/bench_data_latency [samples]
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +26,7 @@
 #include "support/feeder.h"
 #include "support/figures.h"
 #include "support/load.h"
+#include "support/network.h"
 
 namespace {
 
@@ -80,14 +78,8 @@ bool library_path(ocutrax_bench::Feeder& feeder, int count, std::vector<double>*
 }
 
 bool plain_path(int count, std::vector<double>* out) {
-    const int rx = socket(AF_INET, SOCK_DGRAM, 0);
-    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(4001);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (rx < 0 || tx < 0 || bind(rx, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        std::perror("plain socket pair");
+    ocutrax_bench::PlainPair pair;
+    if (!pair.open()) {
         return false;
     }
     SendLog log(static_cast<size_t>(count));
@@ -99,14 +91,13 @@ bool plain_path(int count, std::vector<double>* out) {
             std::this_thread::sleep_until(tick);
             std::memcpy(datagram.data(), &t, sizeof t);
             log.times[t].store(now_ns(), std::memory_order_release);
-            sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                   sizeof to);
+            pair.send(datagram.data(), datagram.size());
         }
     });
     std::array<uint8_t, 580> buffer{};
     int received = 0;
     for (; received < count; ++received) {
-        if (recvfrom(rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) < 4) {
+        if (recvfrom(pair.rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) < 4) {
             break;
         }
         const int64_t at = now_ns();
@@ -118,8 +109,6 @@ bool plain_path(int count, std::vector<double>* out) {
         }
     }
     sender.join();
-    close(rx);
-    close(tx);
     return received == count;
 }
 

@@ -11,10 +11,7 @@
 // cores.
 //
 //   tests/net/isolated build/bench/bench_wait_cost [rounds]
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +28,7 @@
 #include "support/feeder.h"
 #include "support/figures.h"
 #include "support/load.h"
+#include "support/network.h"
 
 namespace {
 
@@ -87,34 +85,25 @@ int64_t returned_if(bool ok) {
 }
 
 bool plain_floor(int rounds, std::vector<double>* out) {
-    const int rx = socket(AF_INET, SOCK_DGRAM, 0);
-    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(4001);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (rx < 0 || tx < 0 || bind(rx, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        std::perror("plain socket pair");
+    ocutrax_bench::PlainPair pair;
+    if (!pair.open()) {
         return false;
     }
     std::array<uint8_t, 64> datagram{};
-    const bool ok = woken(
+    return woken(
         rounds,
         [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
             const int64_t at = now_ns();
-            sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                   sizeof to);
+            pair.send(datagram.data(), datagram.size());
             return at;
         },
         [&] {
             std::array<uint8_t, 580> buffer{};
-            return returned_if(recvfrom(rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) > 0);
+            return returned_if(
+                recvfrom(pair.rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) > 0);
         },
         out);
-    close(rx);
-    close(tx);
-    return ok;
 }
 
 struct WaitFigures {
@@ -246,11 +235,7 @@ bool measure_waits(int rounds, std::vector<WaitFigures>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* netns = std::getenv("OCUTRAX_NETNS");
-    if (netns == nullptr || std::strcmp(netns, "1") != 0) {
-        std::fprintf(stderr,
-                     "This benchmark opens sockets and runs only in a private network namespace:\n"
-                     "  tests/net/isolated build/bench/bench_wait_cost [rounds]\n");
+    if (!ocutrax_bench::in_private_network("bench_wait_cost", "[rounds]")) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
