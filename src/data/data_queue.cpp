@@ -271,9 +271,11 @@ uint16_t data_queue_free_bytes() {
     return free_bytes(queue());
 }
 
-QueueStatus data_queue_status() {
+void data_queue_status(QueueStatus& status) {
     const Queue& q = queue();
-    return {q.counts, q.size, free_bytes(q)};
+    status.counts = q.counts;
+    status.size = q.size;
+    status.free_bytes = free_bytes(q);
 }
 
 uint16_t data_queue_size() {

@@ -51,13 +51,15 @@ int data_queue_put(std::span<const uint8_t> content, uint16_t kind);
 std::optional<QueueEntry> data_queue_take();
 uint16_t data_queue_free_bytes();
 // The counts, the storage size and the free bytes together, as the data status record shows
-// them after every read.
+// them after every read. Written into the caller's record rather than returned: a record of
+// 16-bit fields returned in registers is packed through memory, and the wider load of the
+// packing waits for the narrow stores before it (a stall of the order of the whole read).
 struct QueueStatus {
     QueueCounts counts;
     uint16_t size = 0;
     uint16_t free_bytes = 0;
 };
-QueueStatus data_queue_status();
+void data_queue_status(QueueStatus& status);
 // The storage size (1000 before any storage existed).
 uint16_t data_queue_size();
 QueueCounts data_queue_counts();

@@ -20,7 +20,8 @@ void refresh_data_status() {
 void refresh_data_status_held() {
     OCUTRAX_ASSERT_LINK_LOCK_HELD();
     data_status_record& record = link::data_status();
-    const QueueStatus queue = data_queue_status();
+    QueueStatus queue;
+    data_queue_status(queue);
     const QueueCounts& counts = queue.counts;
     record.format_marker = 2;
     record.queue_size = queue.size;
