@@ -16,6 +16,8 @@ namespace {
 // network (tens of microseconds), short enough that a wait of seconds costs a negligible share
 // of a core.
 constexpr auto spin_time = std::chrono::microseconds(200);
+// How often the spin offers the processor to another thread.
+constexpr auto offer_interval = std::chrono::microseconds(25);
 // The longest a pause sleeps before the wait looks again by itself.
 constexpr int64_t longest_sleep_us = 10000;
 
@@ -57,6 +59,7 @@ bool LinkPause::until_change(int64_t remaining_us) {
         const auto until = begin + std::min<std::chrono::microseconds>(
                                        spin_time, std::chrono::microseconds(remaining_us));
         auto now = begin;
+        auto offer_at = begin + offer_interval;
         do {
             for (int i = 0; i < 64; ++i) {
                 if (changed()) {
@@ -64,11 +67,16 @@ bool LinkPause::until_change(int64_t remaining_us) {
                 }
                 platform::cpu_relax();
             }
-            // Every few microseconds the processor is offered to any thread waiting for it: the
-            // one that will answer may be queued on this very processor (a tracker simulated on
-            // this computer, a thread of the application) and must not wait out the spin.
-            std::this_thread::yield();
             now = std::chrono::steady_clock::now();
+            // Now and then the processor is offered to any thread waiting for it: the one that
+            // will answer may be queued on this very processor (a tracker simulated on this
+            // computer, a thread of the application) and must not wait out the whole spin. Not
+            // more often: on a busy machine each offer may hand the processor to a thread that
+            // keeps it for its whole turn, while the answer arrives.
+            if (now >= offer_at) {
+                std::this_thread::yield();
+                offer_at = now + offer_interval;
+            }
         } while (now < until);
         remaining_us -= std::chrono::duration_cast<std::chrono::microseconds>(now - begin).count();
     }
