@@ -21,23 +21,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace p = ocutrax::platform;
 
 constexpr int32_t width = 1920;
 constexpr int32_t height = 1080;
 constexpr double refresh_us = 1e6 / 60.0;
 
-template <typename Step>
-ocutrax_bench::Figures timed(int rounds, Step step) {
-    std::vector<double> us;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        step();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    return ocutrax_bench::figures(us);
-}
+using ocutrax_bench::timed;
 
 ocutrax_bench::Figures memcpy_floor(int rounds) {
     std::vector<uint32_t> from(static_cast<size_t>(width) * height, 0x123456);

@@ -1,9 +1,9 @@
 // The main job against the simulated tracker: starts the simulator, opens the link, finds the
-// tracker by a poll, connects, takes it into setup and back to idle, sends a command and a read
-// request, exchanges node data with it, reads a button pressed on the tracker, records a few
-// seconds of samples and events, shows a calibration in the experiment window, sends a stimulus
-// picture as the backdrop of the tracker's operator screen, and closes the connection, saying at
-// each step what happens.
+// tracker by a poll, connects, sends a command and a read request, aligns the clocks, exchanges
+// node data with it, reads a button pressed on the tracker, sends the stimulus as the backdrop of
+// the tracker's operator screen, runs an experiment (setup with calibration and validation,
+// three trials after drift corrections, the data file copied home), shows the tracker's camera
+// image in the experiment window, and closes the connection, saying at each step what happens.
 // Runs inside a private network namespace (scripts/demo does that).
 #include <signal.h>
 #include <sys/wait.h>
@@ -78,12 +78,6 @@ void stop_simulator(const SimulatorChild& simulator) {
     waitpid(simulator.pid, nullptr, 0);
 }
 
-// Types one line at the simulator's operator console.
-bool console_line(int console, const std::string& line) {
-    const std::string text = line + "\n";
-    return write(console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
-
 // Waits up to two seconds for the next key or button event from the tracker and prints it;
 // false when none came.
 bool print_next_keybutton(const char* what) {
@@ -116,7 +110,7 @@ bool print_next_keybutton(const char* what) {
 // A response button wired to the tracker: the operator console of the simulator presses and
 // releases button 3, and the demo reads both events, the held buttons and the last press.
 void show_button_press(int console) {
-    if (!console_line(console, "press 3")) {
+    if (!type_at_console(console, "press 3")) {
         std::printf("cannot type at the simulator's console\n");
         return;
     }
@@ -128,7 +122,7 @@ void show_button_press(int console) {
     const uint16_t again = ocutrax_last_button_press(nullptr);
     std::printf("last button press: button %u at %u ms, then %u (each press is reported once)\n",
                 last, press_time, again);
-    if (!console_line(console, "release 3")) {
+    if (!type_at_console(console, "release 3")) {
         std::printf("cannot type at the simulator's console\n");
         return;
     }
@@ -157,66 +151,6 @@ void show_experiment_window(const char* picture_path) {
     platform_destroy_window(window);
 }
 
-// A few seconds of recording at 1000 Hz with both eyes, read the way an experiment's loop reads
-// them: every item in order, once a millisecond. Prints what arrived.
-void show_recording() {
-    eyecmd_printf("sample_rate = 1000");
-    eyecmd_printf("binocular_enabled = YES");
-    eyecmd_printf("button_schedule = 700 2");
-    const int16_t started = ocutrax_data_start(
-        OCUTRAX_FILE_SAMPLES | OCUTRAX_FILE_EVENTS | OCUTRAX_LINK_SAMPLES | OCUTRAX_LINK_EVENTS, 0);
-    if (started != 0 || ocutrax_wait_for_mode_ready(2000) != 1) {
-        std::printf("recording did not start: %d\n", started);
-        return;
-    }
-    unsigned long samples = 0;
-    unsigned long lost = 0;
-    unsigned long by_type[64] = {};
-    sample_record first{};
-    sample_record last{};
-    bool message_sent = false;
-    uint8_t item[268];
-    const uint32_t start = current_time();
-    while (current_time() - start < 3000) {
-        int16_t type = 0;
-        while ((type = ocutrax_get_next_data(item)) != 0) {
-            if (type == OCUTRAX_SAMPLE_TYPE) {
-                std::memcpy(samples == 0 ? &first : &last, item, sizeof(sample_record));
-                ++samples;
-            } else if (type == OCUTRAX_LOST_DATA_EVENT) {
-                ++lost;
-            } else if (type > 0 && type < 64) {
-                ++by_type[type];
-            }
-        }
-        if (!message_sent && current_time() - start > 1500) {
-            eyemsg_printf("TRIALID %d", 1);
-            message_sent = true;
-        }
-        usleep(1000);
-    }
-    ocutrax_data_stop();
-    const data_status_record* status = ocutrax_data_status();
-    std::printf("recorded 3 s at 1000 Hz, both eyes: %lu samples, %lu loss reports\n", samples,
-                lost);
-    if (samples > 1) {
-        const float prescaler = status->position_prescaler;
-        std::printf(
-            "  first sample at %u ms: gaze (%.1f, %.1f) and (%.1f, %.1f), pupils %u and %u\n",
-            first.time, first.gaze_x[0] / prescaler, first.gaze_y[0] / prescaler,
-            first.gaze_x[1] / prescaler, first.gaze_y[1] / prescaler, first.pupil_size[0],
-            first.pupil_size[1]);
-        std::printf("  last sample at %u ms: %lu samples in %u ms of tracker time\n", last.time,
-                    samples, last.time - first.time + 1);
-    }
-    std::printf(
-        "  events: %lu fixations (%lu updates), %lu saccades, %lu blinks, %lu messages, "
-        "%lu button events\n",
-        by_type[OCUTRAX_END_FIXATION], by_type[OCUTRAX_FIXATION_UPDATE],
-        by_type[OCUTRAX_END_SACCADE], by_type[OCUTRAX_END_BLINK], by_type[OCUTRAX_MESSAGE_EVENT],
-        by_type[OCUTRAX_BUTTON_EVENT]);
-}
-
 // A stimulus drawn into a bitmap and shown in the experiment window, saved as a PNG file and
 // sent to the tracker as the backdrop of its operator screen; the simulator's operator console
 // then saves what that screen shows beside it, so the two pictures can be compared. (The
@@ -224,24 +158,13 @@ void show_recording() {
 // while the window is adopted.)
 void show_backdrop(int console, const std::string& directory) {
     ocutrax_window window = platform_create_window("Ocutrax demo", 0, 0, 1024, 768, nullptr);
-    ocutrax_bitmap bitmap = platform_create_bitmap(1024, 768, 32);
-    ocutrax_dc dc = platform_bitmap_dc(bitmap);
-    if (window == nullptr || dc == nullptr || init_expt_graphics(window, nullptr) != 0) {
+    ocutrax_bitmap bitmap = make_stimulus();
+    if (window == nullptr || bitmap == nullptr || init_expt_graphics(window, nullptr) != 0) {
         std::printf("cannot make the stimulus\n");
-        platform_delete_bitmap_dc(dc);
         platform_delete_bitmap(bitmap);
         platform_destroy_window(window);
         return;
     }
-    // Colour values: red in the low byte.
-    platform_fill_rect(dc, 0, 0, 1024, 768, 0x00806040);     // a blue-grey background
-    platform_fill_rect(dc, 120, 120, 360, 360, 0x000000FF);  // red
-    platform_fill_rect(dc, 664, 120, 904, 360, 0x0000FF00);  // green
-    platform_fill_rect(dc, 120, 408, 360, 648, 0x00FF0000);  // blue
-    platform_fill_rect(dc, 664, 408, 904, 648, 0x0000FFFF);  // yellow
-    platform_fill_rect(dc, 502, 354, 522, 414, 0x00FFFFFF);  // the fixation cross
-    platform_fill_rect(dc, 482, 374, 542, 394, 0x00FFFFFF);
-    platform_delete_bitmap_dc(dc);
     platform_draw_bitmap(get_window_dc(), 0, 0, bitmap);
 
     const std::string stimulus = directory + "/demo-stimulus.png";
@@ -255,7 +178,7 @@ void show_backdrop(int console, const std::string& directory) {
     close_expt_graphics();
     platform_delete_bitmap(bitmap);
     platform_destroy_window(window);
-    if (result != 0 || !console_line(console, "backdrop save " + backdrop)) {
+    if (result != 0 || !type_at_console(console, "backdrop save " + backdrop)) {
         return;
     }
     const uint32_t wait_start = current_time();
@@ -306,18 +229,11 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
                                   : "no tracker accepted yet",
                 version);
 
-    // The tracker's setup menu and back to idle, as an experiment's setup would.
-    ocutrax_start_setup();
-    const int16_t setup_ready = ocutrax_wait_for_mode_ready(2000);
-    std::printf("setup menu: ready %d, mode word 0x%04X\n", setup_ready,
-                static_cast<unsigned>(ocutrax_current_mode()));
-    set_offline_mode();
-    std::printf("offline: mode word 0x%04X\n", static_cast<unsigned>(ocutrax_current_mode()));
-
-    const int16_t command = eyecmd_printf("heuristic_filter = ON");
+    const int16_t command = eyecmd_printf("screen_pixel_coords = 0 0 1023 767");
     char reply[200] = {};
     ocutrax_last_message(reply);
-    std::printf("command \"heuristic_filter = ON\": result %d, \"%s\"\n", command, reply);
+    std::printf("command \"screen_pixel_coords = 0 0 1023 767\": result %d, \"%s\"\n", command,
+                reply);
 
     ocutrax_read_request("display_coords");
     const uint32_t read_start = current_time();
@@ -356,9 +272,10 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     }
 
     show_button_press(simulator.console);
-    show_recording();
-    show_calibration(pictures);
     show_backdrop(simulator.console, pictures);
+    run_experiment(simulator.console, pictures);
+    show_camera_image(pictures);
+    run_gaze_window(3000, pictures + "/demo-gaze-window.png");
 
     // Offline, the tracker's data file closed, disconnected and the link shut.
     close_ocutrax_connection();
@@ -367,6 +284,11 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
 }
 
 }  // namespace
+
+bool type_at_console(int console, const std::string& line) {
+    const std::string text = line + "\n";
+    return write(console, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

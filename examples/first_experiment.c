@@ -1,6 +1,8 @@
-/* A first experiment: connect to the tracker (or rehearse without one), open the tracker's data
- * file, record two short trials while reading their samples and events, and close. The tutorial
- * (docs/tutorial.md) walks through it step by step.
+/* A first experiment: connect to the tracker (or rehearse without one), adopt the experiment
+ * window, open the tracker's data file, run the tracker's setup while its operator calibrates,
+ * record two short trials (each after a drift correction) while reading their samples and
+ * events, copy the data file home, and close. The tutorial (docs/tutorial.md) walks through it
+ * step by step.
  * Build: cc first_experiment.c -o first_experiment $(pkg-config --cflags --libs ocutrax)
  * Run:   first_experiment          with the tracker (or the simulated tracker) on the link
  *        first_experiment dummy    without a tracker */
@@ -8,28 +10,31 @@
 #include <stdio.h>
 #include <string.h>
 
-/* The recording bit of ocutrax_current_mode's mode word. */
-#define MODE_RECORDING 0x0004
+#define SCREEN_WIDTH 1024
+#define SCREEN_HEIGHT 768
 
-/* Sends a command and waits for its result; says why when the tracker refuses it. */
-static int16_t command(uint32_t timeout_ms, const char* text) {
-    int16_t result = ocutrax_timed_command(timeout_ms, text);
-    if (result != 0) {
-        char reply[200] = "";
-        ocutrax_last_message(reply);
-        fprintf(stderr, "\"%s\": %s (%d) %s\n", text, ocutrax_result_text(result), result, reply);
-    }
-    return result;
+/* The experiment window's procedure: its key messages go to the library's key queue, from
+ * which the setup and drift-correction loops read the keys typed (and forward them to the
+ * tracker). */
+static intptr_t queue_keys(ocutrax_window window, uint32_t message, uintptr_t wparam,
+                           intptr_t lparam) {
+    process_key_messages(window, message, wparam, lparam);
+    return 0;
 }
 
-/* One trial: start recording, read every item as it arrives for two seconds, stop. */
+/* One trial: a drift correction at the centre, then recording while every item is read as it
+ * arrives for two seconds. */
 static int run_trial(int trial) {
+    /* Escape at the drift correction leads through the tracker's setup, so that the operator
+     * can calibrate again, and returns 27: the drift correction is then done again. Without a
+     * tracker it cannot start and returns -1. */
+    while (do_drift_correct(SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2, 1, 1) == 27) {
+    }
     eyemsg_printf("TRIALID %d", trial);
-    int16_t result = ocutrax_data_start(
-        OCUTRAX_FILE_SAMPLES | OCUTRAX_FILE_EVENTS | OCUTRAX_LINK_SAMPLES | OCUTRAX_LINK_EVENTS, 0);
-    if (result != 0 || ocutrax_wait_for_mode_ready(1000) != 1) {
-        fprintf(stderr, "trial %d: recording did not start: %s\n", trial,
-                ocutrax_result_text(result));
+    /* Samples and events to the data file and over the link; returns once the data flows. */
+    int16_t result = start_recording(1, 1, 1, 1);
+    if (result != 0) {
+        fprintf(stderr, "trial %d: recording did not start: %d\n", trial, result);
         return 1;
     }
     eyemsg_printf("TRIAL %d START", trial);
@@ -38,8 +43,11 @@ static int run_trial(int trial) {
     memset(&last_sample, 0, sizeof last_sample);
     uint32_t start = current_time();
     while (current_time() - start < 2000) {
-        if ((ocutrax_current_mode() & MODE_RECORDING) == 0) {
-            fprintf(stderr, "trial %d: the tracker stopped recording\n", trial);
+        /* 0 while the tracker records; after the operator interrupted the trial at the
+         * tracker, the code of what the operator chose in the library's record-abort menu. */
+        int16_t status = check_recording();
+        if (status != 0) {
+            fprintf(stderr, "trial %d: the recording ended: %d\n", trial, status);
             break;
         }
         unsigned char item[268];
@@ -64,8 +72,7 @@ static int run_trial(int trial) {
         msec_delay(1); /* the program's own work for this millisecond would go here */
     }
     eyemsg_printf("TRIAL %d END", trial);
-    ocutrax_data_stop();
-    ocutrax_wait_for_mode_ready(500);
+    stop_recording();
     printf("trial %d: %lu samples, %lu fixations, %lu loss reports", trial, samples, fixations,
            lost);
     if (samples > 0) {
@@ -89,21 +96,58 @@ int main(int argc, char** argv) {
     ocutrax_get_tracker_version(version);
     printf("connected to %s\n", dummy ? "no tracker (dummy mode)" : version);
 
-    /* Setup and calibration: coming. The library's setup routine will go here. */
-
-    if (command(10000, "open_data_file 'first.trk'") != 0) {
+    /* The experiment window: the subject's full screen, into which the library draws the
+     * calibration and drift-correction targets. */
+    platform_set_screen_mode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 60.0);
+    ocutrax_window window = platform_create_window("First experiment", 0, 0, SCREEN_WIDTH,
+                                                   SCREEN_HEIGHT, queue_keys);
+    if (window == NULL || init_expt_graphics(window, NULL) != 0) {
+        fprintf(stderr, "cannot adopt the experiment window\n");
         close_ocutrax_connection();
         return 1;
     }
-    eyemsg_printf("DISPLAY_COORDS 0 0 1023 767");
+
+    int16_t opened = open_data_file("first.trk");
+    if (opened != 0) {
+        fprintf(stderr, "cannot open the data file: %s (%d)\n", ocutrax_result_text(opened),
+                opened);
+        close_expt_graphics();
+        close_ocutrax_connection();
+        return 1;
+    }
+    eyemsg_printf("DISPLAY_COORDS 0 0 %d %d", SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+
+    /* The tracker's setup: its operator looks at the camera image, calibrates and validates
+     * while the library draws each target; it returns when the operator leaves setup. Without
+     * a tracker there is nothing to set up (it would wait for Escape). */
+    if (!dummy) {
+        int16_t setup = do_tracker_setup();
+        char result[100] = "";
+        ocutrax_cal_message(result);
+        printf("setup: %d, the last result \"%s\"\n", setup, result);
+    }
+
     int failed = 0;
     for (int trial = 1; trial <= 2 && !failed; ++trial) {
         failed = run_trial(trial);
     }
-    command(10000, "close_data_file");
+    close_data_file();
 
-    /* Copying the data file home: coming. The library's file transfer will go here. */
+    /* Copy the data file home, beside the program, with a progress dialog (a dummy tracker has
+     * no file to copy). The copy takes its name only once it is whole. */
+    if (!dummy && !failed) {
+        int32_t size = receive_data_file("first.trk", "first.trk", 0);
+        if (size >= 0 && size != OCUTRAX_TRANSFER_CANCELLED) {
+            printf("data file copied home: first.trk, %d bytes\n", (int)size);
+        } else {
+            fprintf(stderr, "data file not copied: %s (%d)\n", ocutrax_result_text(size),
+                    (int)size);
+            failed = 1;
+        }
+    }
 
+    close_expt_graphics();
+    platform_destroy_window(window);
     close_ocutrax_connection();
     return failed;
 }

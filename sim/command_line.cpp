@@ -82,27 +82,48 @@ std::string http(const std::string& text, CommandLine& out) {
     return {};
 }
 
-std::string data_fault(const std::string& text, CommandLine& out) {
-    // KIND:PERCENT[:SEED]
+// A packet fault, KIND:PERCENT[:SEED], into the options' fields for it; kind_of reads the kind
+// (none, "off", is no fault to set here), kinds says which there are.
+template <typename Kind, Kind Options::*kind, unsigned Options::*share,
+          std::uint32_t Options::*seed_of>
+std::string packet_fault(const std::string& text, CommandLine& out,
+                         bool (*kind_of)(std::string_view, Kind*), const char* kinds) {
     Options& o = out.options;
     const std::size_t colon = text.find(':');
     const std::size_t second = colon == std::string::npos ? colon : text.find(':', colon + 1);
     unsigned long percent = 0;
     unsigned long seed = 1;
-    if (colon == std::string::npos || !data_fault_kind(text.substr(0, colon), &o.data_fault) ||
-        o.data_fault == DataFault::none ||
+    if (colon == std::string::npos || !kind_of(text.substr(0, colon), &(o.*kind)) ||
+        o.*kind == Kind::none ||
         !unsigned_number(text.substr(colon + 1, second == std::string::npos ? std::string::npos
                                                                             : second - colon - 1),
                          100, &percent) ||
         (second != std::string::npos &&
          !unsigned_number(text.substr(second + 1), 0xFFFFFFFFul, &seed))) {
-        return "needs drop, duplicate or reorder, a colon and a percentage (0 to 100), "
-               "optionally a colon and a seed, not \"" +
+        return std::string("needs ") + kinds +
+               ", a colon and a percentage (0 to 100), optionally a colon and a seed, not \"" +
                text + "\"";
     }
-    o.data_fault_percent = static_cast<unsigned>(percent);
-    o.data_fault_seed = static_cast<std::uint32_t>(seed);
+    o.*share = static_cast<unsigned>(percent);
+    o.*seed_of = static_cast<std::uint32_t>(seed);
     return {};
+}
+
+std::string data_fault(const std::string& text, CommandLine& out) {
+    return packet_fault<DataFault, &Options::data_fault, &Options::data_fault_percent,
+                        &Options::data_fault_seed>(text, out, data_fault_kind,
+                                                   "drop, duplicate or reorder");
+}
+
+std::string camera_fault(const std::string& text, CommandLine& out) {
+    return packet_fault<CameraFault, &Options::camera_fault, &Options::camera_fault_percent,
+                        &Options::camera_fault_seed>(text, out, camera_fault_kind,
+                                                     "drop or reorder");
+}
+
+std::string file_fault(const std::string& text, CommandLine& out) {
+    return packet_fault<FileFault, &Options::file_fault, &Options::file_fault_percent,
+                        &Options::file_fault_seed>(text, out, file_fault_kind, "drop or duplicate");
 }
 
 constexpr OptionSpec options[] = {
@@ -209,6 +230,14 @@ constexpr OptionSpec options[] = {
      "drop, duplicate or reorder PERCENT % of the data packets, chosen by a generator of SEED "
      "(1), so runs repeat",
      data_fault},
+    {"--camera-fault", "", "KIND:PERCENT[:SEED]", "off",
+     "drop or reorder PERCENT % of the camera image packets, chosen by a generator of SEED (1), "
+     "so runs repeat; see CAMERA",
+     camera_fault},
+    {"--file-fault", "", "KIND:PERCENT[:SEED]", "off",
+     "drop or duplicate PERCENT % of the file-transfer packets (name blocks and file blocks), "
+     "chosen by a generator of SEED (1), so runs repeat",
+     file_fault},
     {"--backdrop-png", "", "FILE", "off",
      "save each backdrop that arrives whole as a PNG picture in FILE",
      [](const std::string& v, CommandLine& c) {
@@ -278,22 +307,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     out.options.data_dir = default_data_dir;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        const auto spec =
+        const auto params =
             std::find_if(std::begin(options), std::end(options),
                          [&](const OptionSpec& o) { return a == o.name || a == o.also; });
-        if (spec == std::end(options)) {
+        if (params == std::end(options)) {
             out.error = "unknown option: " + a;
             return out;
         }
         std::string value;
-        if (!spec->value.empty()) {
+        if (!params->value.empty()) {
             if (i + 1 >= arguments.size()) {
                 out.error = a + " needs a value";
                 return out;
             }
             value = arguments[++i];
         }
-        if (std::string why = spec->apply(value, out); !why.empty()) {
+        if (std::string why = params->apply(value, out); !why.empty()) {
             out.error = a + " " + why;
             return out;
         }

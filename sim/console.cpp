@@ -99,6 +99,17 @@ std::string key(Simulator& sim, const Words& w) {
     return pressed;
 }
 
+std::string menu(Simulator& sim, const Words& w) {
+    unsigned long n = 0;
+    if (!unsigned_number(w[0], 9, &n) || n == 0) {
+        return "menu selections are numbered 1 to 9";
+    }
+    if (!sim.choose_menu_item(static_cast<int>(n))) {
+        return "no user menu is shown (" + std::string(mode_name(sim.mode())) + ")";
+    }
+    return "selection " + w[0] + " chosen";
+}
+
 std::string button(Simulator& sim, const Words& w, bool press) {
     unsigned long n = 0;
     if (!unsigned_number(w[0], 15, &n) || n == 0) {
@@ -132,18 +143,55 @@ std::string input(Simulator& sim, const Words& w) {
     return "input " + w[0];
 }
 
-std::string data_fault(Simulator& sim, const Words& w) {
-    DataFault fault = DataFault::none;
+// A packet fault's line: KIND PERCENT [SEED], or off; set(kind, percent, seed) applies it. The
+// answer says what was set, or how the line is written.
+template <typename Kind, typename Set>
+std::string packet_fault(const Words& w, bool (*kind_of)(std::string_view, Kind*),
+                         const std::string& usage, const std::string& name, Set set) {
+    Kind fault = Kind::none;
     unsigned long percent = 0;
     unsigned long seed = 1;
-    const bool off = w.size() == 1 && data_fault_kind(w[0], &fault) && fault == DataFault::none;
-    if (!off && (w.size() < 2 || !data_fault_kind(w[0], &fault) || fault == DataFault::none ||
+    const bool off = w.size() == 1 && kind_of(w[0], &fault) && fault == Kind::none;
+    if (!off && (w.size() < 2 || !kind_of(w[0], &fault) || fault == Kind::none ||
                  !unsigned_number(w[1], 100, &percent) ||
                  (w.size() == 3 && !unsigned_number(w[2], 0xFFFFFFFFul, &seed)))) {
-        return "data-fault drop|duplicate|reorder PERCENT [SEED], or data-fault off";
+        return usage;
     }
-    sim.set_data_fault(fault, static_cast<unsigned>(percent), static_cast<std::uint32_t>(seed));
-    return off ? "data fault off" : "data fault " + lower(w[0]) + " " + w[1] + " %";
+    set(fault, static_cast<unsigned>(percent), static_cast<std::uint32_t>(seed));
+    return off ? name + " off" : name + " " + lower(w[0]) + " " + w[1] + " %";
+}
+
+std::string data_fault(Simulator& sim, const Words& w) {
+    return packet_fault(w, data_fault_kind,
+                        "data-fault drop|duplicate|reorder PERCENT [SEED], or data-fault off",
+                        "data fault", [&](DataFault fault, unsigned percent, std::uint32_t seed) {
+                            sim.set_data_fault(fault, percent, seed);
+                        });
+}
+
+std::string camera_fault(Simulator& sim, const Words& w) {
+    return packet_fault(
+        w, camera_fault_kind, "camera-fault drop|reorder PERCENT [SEED], or camera-fault off",
+        "camera fault", [&](CameraFault fault, unsigned percent, std::uint32_t seed) {
+            sim.set_camera_fault(fault, percent, seed);
+        });
+}
+
+std::string camera(Simulator& sim, const Words&) {
+    const CameraState s = sim.camera_state();
+    return std::string("camera: ") + (s.camera_index == 3 ? "right" : "left") +
+           " eye, pupil threshold " + std::to_string(s.pupil_threshold) + ", CR threshold " +
+           std::to_string(s.cr_threshold) + (s.false_colour ? ", false colour" : ", grey") + "; " +
+           std::to_string(s.images_completed) + " pictures sent whole, " +
+           std::to_string(s.images_given_up) + " given up";
+}
+
+std::string file_fault(Simulator& sim, const Words& w) {
+    return packet_fault(w, file_fault_kind,
+                        "file-fault drop|duplicate PERCENT [SEED], or file-fault off", "file fault",
+                        [&](FileFault fault, unsigned percent, std::uint32_t seed) {
+                            sim.set_file_fault(fault, percent, seed);
+                        });
 }
 
 std::string eye_profile(Simulator& sim, const Words& w) {
@@ -298,6 +346,11 @@ constexpr ConsoleCommand commands[] = {
      [](Simulator& sim, const Words&) {
          return std::string(sim.accept_target() ? "target accepted" : "no target is shown");
      }},
+    {"menu", "N",
+     "choose selection N (1 to 9) of the user menu shown, as the key N does (\"no user menu is "
+     "shown\" when none is); after an abort of a locked recording the display computer's "
+     "record-abort menu reads selections 2, 3 and 4, and 1 opens the setup menu",
+     1, 1, menu},
     {"press", "N", "press response button N, 1 to 15; while recording also a button event", 1, 1,
      [](Simulator& sim, const Words& w) { return button(sim, w, true); }},
     {"release", "N", "release response button N; while recording also a button event", 1, 1,
@@ -321,6 +374,13 @@ constexpr ConsoleCommand commands[] = {
      }},
     {"data-fault", "drop|duplicate|reorder PERCENT [SEED] | off",
      "the data packet fault of --data-fault; off ends it", 1, 3, data_fault},
+    {"camera-fault", "drop|reorder PERCENT [SEED] | off",
+     "the camera packet fault of --camera-fault; off ends it", 1, 3, camera_fault},
+    {"camera", "",
+     "the eye camera's eye, thresholds and colours, and how many pictures it has sent", 0, 0,
+     camera},
+    {"file-fault", "drop|duplicate PERCENT [SEED] | off",
+     "the file packet fault of --file-fault; off ends it", 1, 3, file_fault},
     {"eye-profile", "scene|reading|search|fixation",
      "the simulated subject's task (--eye-profile) from the next recording on", 1, 1, eye_profile},
     {"gaze-offset", "DX DY",

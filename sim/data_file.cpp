@@ -303,9 +303,13 @@ bool DataFiles::store(const std::string& name, const std::vector<std::uint8_t>& 
 }
 
 std::optional<InputFile> DataFiles::read(const std::string& name, std::string* error) const {
+    // Before this run has made a file the configured directory may hold files all the same
+    // (an earlier run's, or the operator's): they are served too, and nothing is made for it.
+    const std::filesystem::path base =
+        !directory_.empty() ? directory_ : std::filesystem::path(configured_);
     InputFile file;
-    if (directory_.empty() || !file.open(directory_ / name, error)) {
-        if (directory_.empty() && error != nullptr) {
+    if (base.empty() || !file.open(base / name, error)) {
+        if (base.empty() && error != nullptr) {
             *error = "no such file";
         }
         return std::nullopt;

@@ -15,7 +15,7 @@
     FEATURE(files)                    \
     FEATURE(messages)                 \
     FEATURE(backdrop)                 \
-    FEATURE(not_simulated)
+    FEATURE(camera)
 
 namespace ocutrax_sim {
 

@@ -168,6 +168,9 @@ std::string check_options(const Options& o) {
     if (o.data_fault_percent > 100) {
         return "the data fault's share is a percentage from 0 to 100";
     }
+    if (o.camera_fault_percent > 100) {
+        return "the camera fault's share is a percentage from 0 to 100";
+    }
     if (!valid_clock_drift(o.clock_drift_ppm)) {
         return "the clock's drift is -1000 to 1000 parts per million";
     }
@@ -319,6 +322,32 @@ bool data_fault_kind(std::string_view name, DataFault* fault) {
         *fault = DataFault::reorder;
     } else if (same_word(name, "off") || same_word(name, "none")) {
         *fault = DataFault::none;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool camera_fault_kind(std::string_view name, CameraFault* fault) {
+    if (same_word(name, "drop")) {
+        *fault = CameraFault::drop;
+    } else if (same_word(name, "reorder")) {
+        *fault = CameraFault::reorder;
+    } else if (same_word(name, "off") || same_word(name, "none")) {
+        *fault = CameraFault::none;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool file_fault_kind(std::string_view name, FileFault* fault) {
+    if (same_word(name, "drop")) {
+        *fault = FileFault::drop;
+    } else if (same_word(name, "duplicate")) {
+        *fault = FileFault::duplicate;
+    } else if (same_word(name, "off") || same_word(name, "none")) {
+        *fault = FileFault::none;
     } else {
         return false;
     }

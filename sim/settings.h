@@ -36,6 +36,10 @@ bool signed_number(const std::string& text, unsigned long max_magnitude, long* o
 bool decimal_number(const std::string& text, double* out);
 // A data fault by name: drop, duplicate, reorder, or off (none); false for another word.
 bool data_fault_kind(std::string_view name, DataFault* fault);
+// A camera fault by name: drop, reorder, or off (none); false for another word.
+bool camera_fault_kind(std::string_view name, CameraFault* fault);
+// A file fault by name: drop, duplicate, or off (none); false for another word.
+bool file_fault_kind(std::string_view name, FileFault* fault);
 
 // A gaze offset in degrees: two numbers (decimals allowed) separated by blanks or a comma,
 // each within max_gaze_offset_deg. False, with nothing changed, for anything else.

@@ -6,9 +6,11 @@
 
 #include "engine.h"
 #include "features/backdrop.h"
+#include "features/camera.h"
 #include "features/clock_control.h"
 #include "features/commands.h"
 #include "features/connection.h"
+#include "features/files.h"
 #include "features/keys.h"
 #include "features/messages.h"
 #include "features/modes.h"
@@ -116,6 +118,13 @@ RecordingSettings Simulator::recording_settings() const {
 void Simulator::set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed) {
     engine_->act([&](Tracker& t) { t.stream.set_fault(fault, percent, seed); });
 }
+void Simulator::set_camera_fault(CameraFault fault, unsigned percent, std::uint32_t seed) {
+    engine_->act_on<Camera>([&](Camera& c) { c.set_fault(fault, percent, seed); });
+}
+void Simulator::set_file_fault(FileFault fault, unsigned percent, std::uint32_t seed) {
+    engine_->act_on<Files>([&](Files& f) { f.set_fault(fault, percent, seed); });
+}
+
 void Simulator::set_input(std::uint16_t value) {
     engine_->act_on<Keys>([&](Keys& k) { k.set_input(value); });
 }
@@ -164,6 +173,9 @@ void Simulator::release_button(std::uint8_t button) {
 }
 bool Simulator::accept_target() {
     return engine_->act_on<Modes>([](Modes& m) { return m.operator_accept(); });
+}
+bool Simulator::choose_menu_item(int n) {
+    return engine_->act_on<Modes>([n](Modes& m) { return m.choose_menu_item(n); });
 }
 
 // ---- Observation ----------------------------------------------------------------------------
@@ -223,6 +235,9 @@ ClockTruth Simulator::clock_truth() const {
 }
 std::uint16_t Simulator::button_states() const {
     return engine_->observe([](const Tracker& t) { return t.buttons; });
+}
+CameraState Simulator::camera_state() const {
+    return engine_->observe_feature<Camera>([](const Camera& c) { return c.state(); });
 }
 void Simulator::clear_received() {
     engine_->clear_received();

@@ -15,6 +15,7 @@
 // namespace (tests/net/isolated), never on the machine's own network.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -122,6 +123,13 @@ inline constexpr double max_gaze_offset_deg = 10.0;
 // after the next one.
 enum class DataFault : std::uint8_t { none, drop, duplicate, reorder };
 
+// A fault on camera image packets only: a share of them is lost on the way (the tracker waits
+// for an acknowledgement that never comes and gives the picture up), or sent after the packet
+// that follows it.
+enum class CameraFault : std::uint8_t { none, drop, reorder };
+// A fault on file-transfer packets only (the name block and the file blocks): a share of them
+// is lost, or sent twice.
+enum class FileFault : std::uint8_t { none, drop, duplicate };
 // How the tracker answers, receives and keeps backdrops.
 struct BackdropSettings {
     // The operator's view of the subject display: a backdrop is scaled by the same factor.
@@ -186,6 +194,12 @@ struct Options {
     DataFault data_fault = DataFault::none;
     unsigned data_fault_percent = 0;  // share of data packets the fault takes
     std::uint32_t data_fault_seed = 1;
+    CameraFault camera_fault = CameraFault::none;
+    unsigned camera_fault_percent = 0;  // share of camera image packets the fault takes
+    std::uint32_t camera_fault_seed = 1;
+    FileFault file_fault = FileFault::none;
+    unsigned file_fault_percent = 0;  // share of file-transfer packets the fault takes
+    std::uint32_t file_fault_seed = 1;
     BackdropSettings backdrop;
     std::ostream* log = nullptr;  // readable log of every packet received and sent
     bool log_data = false;        // the log also shows the samples and events of data packets
@@ -316,6 +330,34 @@ inline constexpr std::size_t kept_sent_packets = 20'000;
 inline constexpr std::size_t kept_received = 10'000;  // received()
 inline constexpr std::size_t kept_messages = 10'000;  // messages(), data_file().messages
 inline constexpr std::size_t kept_commands = 10'000;  // commands()
+// One camera image as the tracker sent it: what its first packet describes, its palette block
+// (as it travels) and each line as the display computer decodes it (line_length bytes: two
+// pixels to a byte for type 1, the high half first).
+struct CameraImage {
+    std::uint8_t type = 0;
+    std::uint16_t width = 0;
+    std::uint16_t lines = 0;
+    std::uint16_t line_length = 0;  // decoded bytes of a line (four times the field for type 2)
+    std::array<std::uint8_t, 48> palette{};
+    std::vector<std::vector<std::uint8_t>> line_bytes;
+    std::uint16_t packets = 0;
+    std::uint32_t coded_lines = 0;  // lines sent run-length coded; the others went raw
+};
+
+// The eye camera: the operator's settings and what it sent since the simulator started.
+struct CameraState {
+    std::uint8_t pupil_threshold = 55;
+    std::uint8_t cr_threshold = 235;
+    std::uint8_t camera_index = 1;  // 1 the left eye, 3 the right eye
+    bool false_colour = false;      // the colour set of gradients in place of the grey ramp
+    std::uint64_t images_started = 0;
+    std::uint64_t images_completed = 0;  // every packet acknowledged
+    std::uint64_t images_given_up = 0;   // replaced by a new request, ended, or never acknowledged
+    std::uint64_t packets_sent = 0;
+    std::uint64_t packets_dropped = 0;    // by the camera fault
+    std::uint64_t packets_reordered = 0;  // sent after the packet that follows them
+    std::optional<CameraImage> last_image;
+};
 
 class Engine;
 struct OperatorView;
@@ -374,6 +416,12 @@ class Simulator {
     // The data packet fault: percent (0 to 100) of data packets are dropped, duplicated or
     // reordered, chosen by a generator of the given seed, so a run repeats.
     void set_data_fault(DataFault fault, unsigned percent, std::uint32_t seed = 1);
+    // The camera packet fault: percent (0 to 100) of camera image packets are dropped or
+    // reordered, chosen by a generator of the given seed, so a run repeats.
+    void set_camera_fault(CameraFault fault, unsigned percent, std::uint32_t seed = 1);
+    // The file packet fault: percent (0 to 100) of the name blocks and file blocks are lost or
+    // sent twice, chosen by a generator of the given seed, so a run repeats.
+    void set_file_fault(FileFault fault, unsigned percent, std::uint32_t seed = 1);
     // The tracker's input port; a change during a recording is an input event.
     void set_input(std::uint16_t value);
     // The task profile of the simulated eyes from the next recording on (as eye_profile does,
@@ -414,6 +462,12 @@ class Simulator {
     // The operator accepts the calibration, validation or drift-correction target shown, as
     // accept_target_fixation would. False when no target is shown.
     bool accept_target();
+    // The operator chooses selection n (1 to 9) of the user menu shown (modes 5 to 7), as the
+    // key n at the tracker does: the selection goes to the display computer (reply 150), and
+    // selection 1 also opens the setup menu. False when no user menu is shown or n is outside
+    // 1 to 9. An operator's abort of a locked recording shows user menu 1, whose selections
+    // 2, 3 and 4 the display computer's record-abort menu reads.
+    bool choose_menu_item(int n);
 
     // ---- Observation -------------------------------------------------------------------------
     bool connected() const;                   // a display computer is connected
@@ -433,6 +487,7 @@ class Simulator {
     std::uint32_t clock_ms() const;  // the tracker's own clock (ms, from clock_start_ms at start)
     ClockTruth clock_truth() const;  // the tracker's clock now, to the nanosecond, and its rate
     std::uint16_t button_states() const;  // bit n-1 set while button n is held
+    CameraState camera_state() const;
     void clear_received();
     // What the operator's screen shows now (operator_view.h), with the entries of its log
     // numbered above log_after (the newest 200 of them at most).
@@ -489,6 +544,11 @@ inline constexpr std::uint16_t backspace = 8;
 inline constexpr std::uint16_t enter = 13;
 inline constexpr std::uint16_t escape = 27;
 inline constexpr std::uint16_t space = 32;
+// The cursor keys as the display computer forwards them.
+inline constexpr std::uint16_t up = 0x4800;
+inline constexpr std::uint16_t down = 0x5000;
+inline constexpr std::uint16_t left = 0x4B00;
+inline constexpr std::uint16_t right = 0x4D00;
 // The key code of a key packet that asks for, or reports, a flush of the key queue.
 inline constexpr std::uint16_t flush = 0xFFF0;
 }  // namespace keys

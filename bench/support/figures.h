@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -53,6 +54,20 @@ inline double process_cpu_ms() {
         return static_cast<double>(v.tv_sec) * 1e3 + static_cast<double>(v.tv_usec) / 1e3;
     };
     return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// The figures of a step run rounds times, each timed on its own.
+template <typename Step>
+Figures timed(int rounds, Step step) {
+    std::vector<double> us;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    return figures(us);
 }
 
 }  // namespace ocutrax_bench

@@ -2,9 +2,11 @@
 """A small experiment: three trials of a fixation cross, recorded by the eye tracker.
 
 It connects to the tracker (or, when none answers, rehearses in dummy mode), opens the tracker's
-data file, and for each trial shows a blank screen, then a fixation cross for a second, then the
-blank screen again, recording all the while and sending a message at each change of the screen.
-It reads the samples and events as they arrive and says what it got, then closes.
+data file, and runs the tracker's setup, in which its operator calibrates and validates while the
+targets are drawn in this program's window. Each trial begins with a drift correction, then shows
+a blank screen, a fixation cross for a second, and the blank screen again, recording all the
+while and sending a message at each change of the screen. It reads the samples and events as
+they arrive and says what it got, copies the data file home, then closes.
 
 From the source tree after `make build`, with the simulated tracker, inside a private network
 namespace:
@@ -40,11 +42,14 @@ def show(window, tracker, message, cross=False):
 
 
 def run_trial(tracker, window, trial, cross_ms):
+    # A drift correction at the cross's place: Escape there leads through the tracker's setup
+    # (so that the operator can calibrate again) and gives 27, and the correction is repeated.
+    # In dummy mode the tracker never starts one (-1).
+    while tracker.drift_correct(WIDTH // 2, HEIGHT // 2) == 27:
+        pass
     tracker.message(f"TRIALID {trial}")
-    # A drift correction before each trial goes here, once the library has its setup loops:
-    # tracker.drift_correct(WIDTH // 2, HEIGHT // 2).
     samples, events = [], []
-    with tracker.recording() as recording:
+    with tracker.start_recording() as recording:
         show(window, tracker, "BLANK_SCREEN")
         ocutrax.pump_delay(200)
         show(window, tracker, "FIXATION_CROSS_ON", cross=True)
@@ -52,6 +57,11 @@ def run_trial(tracker, window, trial, cross_ms):
         while ocutrax.current_time() - start < cross_ms:
             if ocutrax.escape_pressed():
                 tracker.message("ABORTED_BY_ESCAPE")
+                break
+            # 0 while the tracker records; when its operator interrupts the trial, the library's
+            # record-abort menu runs until the operator's selection, whose code comes back.
+            if recording.check() != 0:
+                print(f"trial {trial}: the operator ended it ({recording.status})", flush=True)
                 break
             # The program's work for the trial goes here; the data keeps coming meanwhile.
             ocutrax.pump_delay(10)
@@ -97,10 +107,15 @@ def main(argv=None):
         tracker.open_data_file("trials.trk")
 
         display.set_screen_mode(WIDTH, HEIGHT)
-        with display.Window(WIDTH, HEIGHT, "Fixation trials") as window:
-            # The calibration goes here, once the library has its setup loops:
-            # tracker.do_tracker_setup() shows the camera image and runs the calibration and
-            # validation with the operator, in this window.
+        # keys=True: the keys typed in the window reach the library's loops (and the tracker).
+        with display.Window(WIDTH, HEIGHT, "Fixation trials", keys=True) as window:
+            # The tracker's setup: its operator looks at the camera image, calibrates and
+            # validates, while the targets are drawn in this window; it returns when the operator
+            # leaves setup. Without a tracker there is nothing to set up.
+            if not tracker.dummy:
+                print("setup: the operator calibrates at the tracker", flush=True)
+                tracker.do_tracker_setup()
+                print(f"setup done; calibrated: {tracker.read_request('calibrated')}", flush=True)
             show(window, tracker, "STIMULUS", cross=True)
             window.save_picture(arguments.picture)
             for trial in range(1, arguments.trials + 1):
@@ -108,11 +123,13 @@ def main(argv=None):
         # Closing the window tells the library's loops to end; none runs any more.
         ocutrax.terminal_break(False)
         tracker.close_data_file()
-        # Copying the data file home goes here, once the library has the file transfer:
-        # tracker.receive_data_file("trials.trk", "trials.trk"); then
-        # ocutrax.datafile.read("trials.trk") gives its tables, and
+        # The data file copied home (a dummy tracker has none); ocutrax.datafile.read("trials.trk")
+        # then gives its tables, and
         # python3 -m ocutrax.plot trials.trk --background stimulus.png -o gaze.png
         # draws the gaze over the stimulus.
+        if not tracker.dummy:
+            size = tracker.receive_data_file("trials.trk", "trials.trk")
+            print(f"data file copied home: trials.trk, {size} bytes", flush=True)
     print("done", flush=True)
     return 0
 

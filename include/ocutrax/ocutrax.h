@@ -916,6 +916,97 @@ OCUTRAX_API uint32_t begin_realtime_mode(uint32_t delay);
 
 /** @} */
 
+/* ==== Recording routines ==================================================================== */
+
+/** @defgroup recording Recording routines
+ * The routines around each trial: the tracker's data file opened once per experiment and closed
+ * at its end, and for each trial start_recording, then check_recording (or check_record_exit)
+ * polled during the trial, then stop_recording. Every exit from recording leaves real-time
+ * priority (end_realtime_mode) before it waits for the tracker.
+ *
+ * start_recording, check_recording, check_record_exit and the record-abort menu share their
+ * codes:
+ * - 0 (OCUTRAX_RECORDING_OK): recording goes on (also dummy mode, where nothing is sent);
+ * - 1 and 2 (OCUTRAX_RECORD_SELECTION_2, _3): the operator chose selection 2 or 3 of the
+ *   tracker's user menu;
+ * - 3 (OCUTRAX_RECORD_ENDED): no connection, the terminate key, or selection 4 (the tracker is
+ *   then returned to idle);
+ * - -1 (OCUTRAX_RECORDING_STOPPED): the tracker stopped recording without its user menu, or the
+ *   recording did not start in time;
+ * - any other value: a command error of ocutrax_data_start, passed on.
+ *
+ * The record-abort menu: when the operator interrupts a recording at the tracker, the tracker
+ * shows its user menu and check_recording (or check_record_exit) sends "heuristic_filter = ON"
+ * and the message "TRIAL ABORTED" and runs the menu: the experiment window is hidden
+ * (record_abort_hide), every key typed on the display computer goes to the tracker, the
+ * calibration targets are shown while the tracker shows them (target_mode_display) and the camera
+ * image while it is in its camera image mode (image_mode_display); when the tracker is neither
+ * in a menu nor in setup, "display_user_menu 1" brings its menu back. The menu has no time
+ * limit: it ends with the operator's selection 2, 3 or 4, the terminate key, or the lost
+ * connection.
+ * @{ */
+
+#define OCUTRAX_RECORDING_OK 0         /**< Recording goes on (or dummy mode). */
+#define OCUTRAX_RECORD_SELECTION_2 1   /**< The operator chose selection 2 of the user menu. */
+#define OCUTRAX_RECORD_SELECTION_3 2   /**< The operator chose selection 3 of the user menu. */
+/** No connection, the terminate key, or the operator's selection 4 of the user menu. */
+#define OCUTRAX_RECORD_ENDED 3
+/** Recording stopped without the user menu, or it did not start in time. */
+#define OCUTRAX_RECORDING_STOPPED (-1)
+/** The longest data file name that open_data_file takes, in characters. */
+#define OCUTRAX_MAX_DATA_FILE_NAME 82
+
+/** Opens the tracker's data file, into which it writes the messages it receives and what it
+ * records until the file is closed, by the command "open_data_file 'NAME'", waiting up to 10 s
+ * for its answer. The name travels between single quotes in the command, so a name that holds a
+ * quote (' or ") or a control character, or is longer than OCUTRAX_MAX_DATA_FILE_NAME, is refused
+ * and nothing is sent.
+ * @param name  the file's name on the tracker (the simulated tracker keeps its last path
+ *              component)
+ * @return 0 done (also in dummy mode), 1000 no answer within 10 s, the tracker's negated code
+ *         (OCUTRAX_TRACKER_WRONG_MODE while recording, ...), -100 not connected, or
+ *         OCUTRAX_FILE_NAME_REFUSED for a missing name or one the command cannot carry. */
+OCUTRAX_API int16_t open_data_file(const char* name);
+/** Closes the tracker's data file ("close_data_file"), waiting up to 10 s for the answer.
+ * @return 0 done (also in dummy mode, and when no file was open), 1000 no answer within 10 s,
+ *         the tracker's negated code, or -100 not connected. */
+OCUTRAX_API int16_t close_data_file(void);
+/** Starts recording and waits until it really runs: the data start (ocutrax_data_start with the
+ * four flags and the record exit locked, so that an operator's abort shows the user menu), up
+ * to 500 ms for the tracker to enter its recording mode, then, when link data is asked for, up
+ * to 300 ms for the first samples and events to be queued; a recording whose data does not come
+ * is stopped.
+ * @param file_samples  non-zero: the tracker writes samples to its data file
+ * @param file_events   non-zero: the tracker writes events to its data file
+ * @param link_samples  non-zero: samples come over the link, are queued, and are waited for
+ * @param link_events   non-zero: events come over the link, are queued, and are waited for
+ * @return 0 recording (at once in dummy mode, without sending anything), 3 not connected, -1 the
+ *         tracker did not record within 500 ms or the data did not come within 300 ms, a code of
+ *         the record-abort menu, or the data start's error (-100, a socket error number). */
+OCUTRAX_API int16_t start_recording(int16_t file_samples, int16_t file_events,
+                                    int16_t link_samples, int16_t link_events);
+/** Checks that the tracker still records. When it shows its user menu (the operator aborted the
+ * recording), runs the record-abort menu; when it stopped otherwise, returns it to idle.
+ * @return 0 recording (also in dummy mode), the record-abort menu's code (1, 2 or 3), 3 not
+ *         connected, or -1 the tracker stopped recording without its user menu. */
+OCUTRAX_API int16_t check_recording(void);
+/** Leaves real-time priority and, when the tracker shows its user menu, runs the record-abort
+ * menu; for the end of a trial whose recording has stopped.
+ * @return 0, or the record-abort menu's code (1, 2 or 3). */
+OCUTRAX_API int16_t check_record_exit(void);
+/** Stops recording: leaves real-time priority, sends "heuristic_filter = ON", returns the
+ * tracker to idle and waits up to 500 ms for it.
+ * @return as ocutrax_wait_for_mode_ready (500): 1 idle, 0 timed out, -100 not connected, ...;
+ *         1 in dummy mode. */
+OCUTRAX_API int16_t stop_recording(void);
+/** Hides what the experiment window shows, as the record-abort menu does when it begins: the
+ * record-abort hide hook (set_record_abort_hide_hook) when it is set and does the step, else the
+ * window brought forward and cleared to the calibration background colour.
+ * @return the hook's result when it did the step, else 0. */
+OCUTRAX_API int16_t record_abort_hide(void);
+
+/** @} */
+
 /* ==== Platform: windows, bitmaps and pictures =============================================== */
 
 /** @defgroup platform Platform: windows, bitmaps and pictures
@@ -1163,6 +1254,70 @@ OCUTRAX_API uint16_t ocutrax_button_states(void);
  * @param time  receives the press's time on the tracker's clock when there is one; may be NULL
  * @return the button's number, or 0 if none (also with the link system closed). */
 OCUTRAX_API uint16_t ocutrax_last_button_press(uint32_t* time);
+
+/** @} */
+
+/* ==== Data file transfer ==================================================================== */
+
+/** @defgroup file_transfer Data file transfer
+ * Copying a data file from the tracker, block by block: a start command, a name block that gives
+ * the file's size and its name on the tracker, then blocks of at most 512 bytes asked for by
+ * their offset, each answered with one file-transfer packet. One block is held at a time (a
+ * block that arrives before the last was taken replaces it). A block shorter than 512 bytes is
+ * the last; an empty block cannot be told from no answer (ocutrax_get_file_block goes on
+ * returning 1000). Opening, connecting and closing end a transfer in progress. receive_data_file
+ * runs the whole copy.
+ * @{ */
+
+/** ocutrax_get_file_block: the name block was taken. */
+#define OCUTRAX_NAME_BLOCK 999
+/** The most bytes of one data block. */
+#define OCUTRAX_FILE_BLOCK_SIZE 512
+/** The room ocutrax_get_file_block needs for the name block's text and its NUL. */
+#define OCUTRAX_NAME_BLOCK_SIZE 552
+/** The longest file name that ocutrax_request_file_read and receive_data_file take. */
+#define OCUTRAX_MAX_TRANSFER_NAME 120
+/** No transfer is active, a block request could not be sent, or the first block was not the
+ * name block; also receive_data_file ended by the Escape key. */
+#define OCUTRAX_TRANSFER_REFUSED (-110)
+/** No block (or no name block) arrived within 1000 ms of the request. */
+#define OCUTRAX_TRANSFER_TIMEOUT (-112)
+/** The block that arrived was for another offset than the one asked for, or longer than 512
+ * bytes; the request is to be repeated. */
+#define OCUTRAX_TRANSFER_WRONG_BLOCK (-113)
+
+/** Asks the tracker to start sending a file ("start_file_transfer " and the name), ending a
+ * transfer in progress first (with "abort_file_transfer"). The name block follows
+ * (ocutrax_get_file_block gives 999).
+ * @param name  the file's name on the tracker, at most 120 characters; NULL or empty lets the
+ *              tracker choose (its last data file)
+ * @return 0 started (also in dummy mode), -100 in quiet mode, while listening to broadcasts, or
+ *         not connected, -3 a name over 120 characters (nothing sent), or a socket error
+ *         number. */
+OCUTRAX_API int16_t ocutrax_request_file_read(const char* name);
+/** Takes the block held, if one has arrived since the last request.
+ * @param buffer  receives the block's bytes (512 bytes of room), or for the name block the
+ *                file's path on the tracker and its NUL (552 bytes of room,
+ *                OCUTRAX_NAME_BLOCK_SIZE); without one the block stays for a later call
+ * @param offset  receives the last block's offset field (the file's size in the name block),
+ *                whatever the result; may be NULL
+ * @return 1000 no block yet (also in dummy mode and with the link system closed), 999 the name
+ *         block, 0 to 512 a data block of that many bytes, -110 no transfer active, -3 no
+ *         buffer, or the tracker's own negative code, by which it ended the transfer (given
+ *         again until the next request). */
+OCUTRAX_API int16_t ocutrax_get_file_block(void* buffer, uint32_t* offset);
+/** Asks for the block at an offset; ocutrax_get_file_block then gives it.
+ * @param offset  the position in the file of the block's first byte
+ * @return 0 asked (also in dummy and quiet mode and while listening to broadcasts, when
+ *         nothing is sent), -110 when the request could not be sent (not connected, a socket
+ *         error): the transfer is then ended. */
+OCUTRAX_API int16_t ocutrax_request_file_block(uint32_t offset);
+/** Ends the transfer in progress, sending "abort_file_transfer" unless in quiet mode or while
+ * listening to broadcasts. A transfer that ended with its short last block stays active until
+ * this call, the next start or a connection call.
+ * @return 0 (also when no transfer was active, and nothing is sent), or the command's send
+ *         result. */
+OCUTRAX_API int16_t ocutrax_end_file_transfer(void);
 
 /** @} */
 
@@ -1424,6 +1579,65 @@ OCUTRAX_API int16_t ocutrax_bitmap_ack_count(void);
 
 /** @} */
 
+/* ==== Setup, calibration and drift correction ============================================== */
+
+/** @defgroup setup_loops Setup, calibration and drift correction
+ * The loops that keep the subject's display in step with the tracker while its operator sets it
+ * up. Each clears the exit request (exit_calibration) on entry and ends when it sees it, reads
+ * the display computer's keyboard (getkey; the window must pass its key messages to
+ * process_key_messages, or the program call key_message_pump) and forwards keys to the tracker,
+ * draws through the calibration display (@ref calibration, with its hooks) and plays its
+ * feedback sounds, and returns when the tracker leaves the state it serves. The break state
+ * (break_pressed) ends every loop, and the terminate key (OCUTRAX_KEY_TERMINATE) returns it from
+ * every loop. Without an experiment window the calibration display's warning is shown and the
+ * loops run on without drawing. They run on the thread that owns the experiment window.
+ * @{ */
+
+/** Follows the tracker through its setup: sends "heuristic_filter = ON", puts the tracker into
+ * its setup menu, sets the calibration display up, and then, while the tracker is in setup,
+ * shows its calibration, validation and drift-correction targets (target_mode_display) whenever
+ * it shows them and its camera image (image_mode_display) whenever it is in its camera image
+ * mode, and forwards every key typed. It ends when the tracker leaves setup (its operator, or an
+ * Escape forwarded from here, ends it); in dummy mode, where no tracker can end it, Escape ends
+ * it.
+ * @return 0 setup ended (the calibration display ended too); 27 a break, an exit request or the
+ *         lost connection stopped it (the tracker is put offline); OCUTRAX_KEY_TERMINATE the
+ *         terminate key was read (the calibration display stays set up); -1 not connected. */
+OCUTRAX_API int16_t do_tracker_setup(void);
+/** Shows the targets of the tracker's target mode (calibration, validation or drift correction)
+ * until the tracker leaves it: each target drawn where the tracker shows it, with the target
+ * sound, and erased when it moves or vanishes; the success or error sound for each result, and
+ * again when the run ends (the error sound when no result came; after a drift correction only
+ * then). Space accepts the target shown (ocutrax_accept_trigger); the other keys go to the
+ * tracker (Escape too; in dummy mode Escape ends the loop). The display is cleared at the end.
+ * do_tracker_setup and the record-abort menu call it.
+ * @return the last calibration result read (1000 when none came); OCUTRAX_KEY_TERMINATE the
+ *         terminate key (the display cleared); -1 the link was lost, or the break state ended it
+ *         (the display left as it is). */
+OCUTRAX_API int16_t target_mode_display(void);
+/** Runs one drift correction at a point of the display: sends "heuristic_filter = ON", draws the
+ * target (when draw is set), plays the drift-correction target sound and starts the drift
+ * correction (ocutrax_driftcorr_start), then waits for the tracker's result. Space accepts the
+ * target; Escape (not forwarded) aborts unless a result comes within 100 ms; the other keys go
+ * to the tracker. A result is answered with the success sound and the correction applied
+ * (ocutrax_apply_driftcorr); an abort with the error sound and then, when allow_setup is set,
+ * do_tracker_setup, so that the operator can calibrate again, else the tracker put offline. In
+ * dummy mode the tracker never enters its drift correction, so the call returns -1 after
+ * 100 ms.
+ * @param x            the target's x in display coordinates
+ * @param y            the target's y in display coordinates
+ * @param draw         non-zero: the library sets the calibration display up and draws the target
+ *                     (and erases it and ends the display at the end)
+ * @param allow_setup  non-zero: an Escape leads into the tracker's setup (do_tracker_setup)
+ * @return the tracker's drift-correction result (0 done; the simulated tracker gives 2 for a
+ *         poor one); 27 aborted with Escape (after the setup, when allowed); -1 the tracker did
+ *         not start the drift correction within 100 ms (the target stays drawn), or a break or
+ *         exit request ended it; OCUTRAX_KEY_TERMINATE the terminate key (nothing erased); 0 not
+ *         connected. */
+OCUTRAX_API int16_t do_drift_correct(int16_t x, int16_t y, int16_t draw, int16_t allow_setup);
+
+/** @} */
+
 /* ==== Calibration display ================================================================== */
 
 /** @defgroup calibration Calibration display
@@ -1535,6 +1749,324 @@ OCUTRAX_API void set_dcorr_sounds(const char* target, const char* success, const
 
 /** @} */
 
+/* ==== Camera image ========================================================================== */
+
+/** @defgroup camera Camera image
+ * One picture from the tracker's eye camera at a time: asked for with ocutrax_request_image,
+ * received in camera image packets that the library acknowledges one by one (the tracker sends
+ * the next when the decoder has taken the last), and read line by line. The order for one
+ * image: ocutrax_request_image; ocutrax_image_status until it gives 1 (or give up);
+ * ocutrax_image_data for its size and type; ocutrax_get_palette for its colours; then
+ * ocutrax_get_line until it returns the number of the last line or -1. A packet out of order
+ * aborts the image; a packet carrying more than 500 data bytes, or an image whose lines are
+ * longer than 252 bytes, aborts it too, so no image is ever decoded past the library's buffers.
+ * @{ */
+
+/** camera_index of image_palette_block: the left eye camera. */
+#define OCUTRAX_CAMERA_LEFT 1
+/** camera_index of image_palette_block: the head camera. */
+#define OCUTRAX_CAMERA_HEAD 2
+/** camera_index of image_palette_block: the right eye camera. */
+#define OCUTRAX_CAMERA_RIGHT 3
+/** palette_flags of image_palette_block: cr_threshold is valid. */
+#define OCUTRAX_PALETTE_CR_VALID 0x0001
+/** palette_flags of image_palette_block: the first colour gradient is present. */
+#define OCUTRAX_PALETTE_GRADIENT_1 0x0002
+/** palette_flags of image_palette_block: the second colour gradient is present. */
+#define OCUTRAX_PALETTE_GRADIENT_2 0x0004
+/** The longest line of a camera image the library decodes, in bytes. */
+#define OCUTRAX_MAX_IMAGE_LINE 252
+
+/** The colour entries of an image's palette block: up to six extra colours, of which the third
+ * to the sixth lie in the bytes of the two colour gradients. */
+typedef union image_palette_colors {
+    /** Extra colour k: index, red, green, blue; extra_color_count says how many are valid. */
+    uint8_t extra_colors[6][4];
+    /** The same bytes read as two extra colours and the two colour gradients. */
+    struct {
+        uint8_t extra_colors[2][4]; /**< Extra colours 1 and 2 (as extra_colors[0], [1]). */
+        /** Gradient g: start index, start red, start green, start blue, end index, red rise,
+         * green rise, blue rise. Present when OCUTRAX_PALETTE_GRADIENT_1 (g 0) or
+         * OCUTRAX_PALETTE_GRADIENT_2 (g 1) is set in palette_flags. */
+        uint8_t color_gradient[2][8];
+    } gradients;
+} image_palette_colors;
+
+/** The palette block that comes with each camera image (48 bytes), its 16-bit fields in this
+ * computer's byte order. How it becomes the image's colours: a grey ramp from the ramp's first
+ * to its last index, the gradients present, then the extra colours, each later step
+ * overwriting the earlier. */
+typedef struct image_palette_block {
+    /** Identifies the colour set: a change from one image to the next means the colours must
+     * be rebuilt. */
+    uint8_t palette_id;
+    uint8_t reserved_1;      /**< Not used by the library. */
+    uint8_t camera_index;    /**< 0 none, or OCUTRAX_CAMERA_LEFT, _HEAD or _RIGHT. */
+    uint8_t pupil_threshold; /**< The pupil detection threshold. */
+    uint16_t palette_flags;  /**< The OCUTRAX_PALETTE_ bits. */
+    uint16_t reserved_6;     /**< Not used by the library. */
+    /** The corneal reflection threshold, valid with OCUTRAX_PALETTE_CR_VALID. */
+    uint8_t cr_threshold;
+    uint8_t reserved_9[9]; /**< Not used by the library. */
+    /** The grey ramp: first index, grey at the first index, last index, grey at the last. */
+    uint8_t grey_ramp[4];
+    int16_t extra_color_count;   /**< How many extra colours follow (at most 6 fit). */
+    image_palette_colors colors; /**< The extra colours and the gradients. */
+} image_palette_block;
+
+/** Asks the tracker for one camera image: sends the command "send_camera_image 0x1T W H"
+ * (T the type's digit). Lines of an image requested before are no longer returned.
+ * @param type    the image type, 0 to 9 (1: 4-bit pixels, two to a byte; 2: lines four times
+ *                as long as the tracker's line length; the others one byte per pixel)
+ * @param width   the width asked for, in pixels
+ * @param height  the height asked for, in lines
+ * @return -1 for a type outside 0 to 9 (nothing sent); 0 in dummy or quiet mode (nothing sent,
+ *         nothing changed); otherwise as ocutrax_send_command (0 sent, -100 not connected, a
+ *         socket error number). */
+OCUTRAX_API int16_t ocutrax_request_image(int16_t type, int16_t width, int16_t height);
+/** Abandons the image being requested or received; its palette is no longer valid. */
+OCUTRAX_API void ocutrax_abort_image(void);
+/** Whether an image is being received.
+ * @return 1 from the image's first packet until its last line is read, else 0 (also with the
+ *         link system closed). */
+OCUTRAX_API int16_t ocutrax_image_status(void);
+/** The size and type of the image being received (or, when none is, of the last one).
+ * @param width  receives its width in pixels; may be NULL
+ * @param lines  receives its number of lines; may be NULL
+ * @param type   receives its type; may be NULL
+ * @return 1 if its palette differs from the image's before (palette_id changed), 0 if not; -1
+ *         when no image is being received (the values are written all the same) or the link
+ *         system is closed (nothing written). */
+OCUTRAX_API int16_t ocutrax_image_data(int16_t* width, int16_t* lines, int16_t* type);
+/** Copies the current image's palette block.
+ * @param block  receives the block
+ * @return 1 if it differs from the image's before (palette_id changed), 0 if not; -1 when no
+ *         palette block is held (nothing copied); -3 for a NULL block. */
+OCUTRAX_API int16_t ocutrax_get_palette(image_palette_block* block);
+/** The next complete line of the image being received. Call it repeatedly: each call decodes
+ * what has arrived (and acknowledges it to the tracker, which then sends more).
+ * @param buffer  receives the line's bytes (at most OCUTRAX_MAX_IMAGE_LINE)
+ * @return the line's number (1 to the image's lines), its bytes copied; 0 while no complete line
+ *         has arrived; -1 when no image is being received (the image ended, was aborted or never
+ *         came); -3 for a NULL buffer. */
+OCUTRAX_API int16_t ocutrax_get_line(uint8_t* buffer);
+
+/** @} */
+
+/* ==== Camera image display ================================================================== */
+
+/** @defgroup camera_display Camera image display
+ * The camera image shown in the experiment window while the tracker is in its camera image
+ * mode: enlarged (1 to 4 times, by the display's height), framed in the target colour on the
+ * background colour, with a title line naming the camera and the thresholds below it, and the
+ * keyboard forwarded to the tracker. Each drawing step can be taken over by a hook of the
+ * program; a hook's result other than 0 says it has done the step. The hooks and the position
+ * keep their values for the life of the process (none and 0 at load). Images wider than 384
+ * pixels are shown 384 wide; pixel values above 131 have no colour (black).
+ * @{ */
+
+/** Takes over the set-up of the camera display.
+ * @param width  the image's width in pixels
+ * @param lines  its number of lines
+ * @return -1 to fail the display (image_mode_display ends); another non-zero value: the program
+ *         draws the whole display (the library draws nothing, calls neither the title nor the
+ *         exit hook, and still calls the line and palette hooks); 0: the library draws too. */
+typedef int16_t (*ocutrax_setup_image_display_hook)(int16_t width, int16_t lines);
+/** Takes over the title line.
+ * @param threshold  the pupil threshold
+ * @param camera     the camera's name (" LEFT  ", " HEAD  ", " RIGHT " or "")
+ * @return non-zero: the library draws no title. */
+typedef int16_t (*ocutrax_image_title_hook)(int16_t threshold, const char* camera);
+/** Takes over the drawing of one image line.
+ * @param width   the line's pixels
+ * @param line    its number, 1 for the top line
+ * @param lines   the image's number of lines
+ * @param pixels  its pixel values, one byte each (colour indices 0 to 131)
+ * @return non-zero: the library does not draw the line. */
+typedef int16_t (*ocutrax_draw_image_line_hook)(int16_t width, int16_t line, int16_t lines,
+                                                const uint8_t* pixels);
+/** Takes over the setting of the image's colours.
+ * @param count  the number of colours (0 to 132)
+ * @param red    red of colour k, for pixel value k (132 entries)
+ * @param green  green of colour k
+ * @param blue   blue of colour k
+ * @return non-zero: the library does not set the colours. */
+typedef int16_t (*ocutrax_set_image_palette_hook)(int16_t count, const uint8_t* red,
+                                                  const uint8_t* green, const uint8_t* blue);
+/** Takes over the end of the camera display.
+ * @return non-zero: the library does nothing more to end the display. */
+typedef int16_t (*ocutrax_exit_image_display_hook)(void);
+
+/** Shows the tracker's camera images while the tracker is in its camera image mode (mode word
+ * bit 0x0020): asks for one image after another, draws each and forwards the keys to the
+ * tracker (echo_key), until the tracker leaves the mode. The setup loops call it; a program may
+ * too, once the tracker is in that mode. Without an experiment window it beeps and shows "No
+ * valid calibration window." ("Calibration Error").
+ * @return 0 when the tracker left the camera image mode or the display could not be set up;
+ *         OCUTRAX_KEY_TERMINATE when the break state ended it. */
+OCUTRAX_API int16_t image_mode_display(void);
+/** Where the camera image is centred: in the middle of this rectangle (screen coordinates).
+ * With left equal to right (as at load) the image is centred a twentieth of the display's
+ * height above the display's middle.
+ * @param left    the rectangle's left edge
+ * @param top     its top edge
+ * @param right   its right edge
+ * @param bottom  its bottom edge
+ * @return 0. */
+OCUTRAX_API int16_t set_camera_image_position(int16_t left, int16_t top, int16_t right,
+                                              int16_t bottom);
+/** Installs the set-up hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_setup_image_display_hook(ocutrax_setup_image_display_hook hook,
+                                                 int32_t not_used);
+/** Installs the title hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_image_title_hook(ocutrax_image_title_hook hook, int32_t not_used);
+/** Installs the line hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_draw_image_line_hook(ocutrax_draw_image_line_hook hook,
+                                             int32_t not_used);
+/** Installs the colour hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_set_image_palette_hook(ocutrax_set_image_palette_hook hook,
+                                               int32_t not_used);
+/** Installs the exit hook of the camera display.
+ * @param hook      the hook; NULL removes it
+ * @param not_used  not read
+ * @return 0. */
+OCUTRAX_API int16_t set_exit_image_display_hook(ocutrax_exit_image_display_hook hook,
+                                                int32_t not_used);
+
+/** @} */
+
+/* ==== Receiving the data file ============================================================== */
+
+/** @defgroup receive_file Receiving the data file
+ * Copying the tracker's data file to this computer with one call, and the small dialog with
+ * which a program asks the operator for a short text (the data file's name). The dialogs belong
+ * to the thread that owns the experiment window; without a display they are the headless
+ * backend's (answered from a test's script), and the error box also writes its text to standard
+ * error.
+ * @{ */
+
+/** receive_data_file: the local file could not be created, written or put in place (the box
+ * says "Error writing file"). Also the tracker's code OCUTRAX_TRACKER_NOT_CONNECTED as a
+ * command's result. */
+#define OCUTRAX_FILE_WRITE_ERROR (-4)
+/** receive_data_file: the name of the local file was refused: the local name is over 135
+ * characters or its file's part over 59, a path chosen in the save-as dialog is over 259, the
+ * tracker's name for its file is over 51 characters, or (with the directory flag) that name
+ * cannot name a file ("", "." or ".."). Nothing is written. Also open_data_file's refusal of a
+ * name that its command cannot carry (missing, over OCUTRAX_MAX_DATA_FILE_NAME characters, or
+ * with a quote or a control character); nothing is sent. */
+#define OCUTRAX_FILE_NAME_REFUSED (-114)
+/** receive_data_file: cancelled by the operator (the progress dialog's Cancel or its closing,
+ * or the terminate key of the break state). */
+#define OCUTRAX_TRANSFER_CANCELLED 0x7FFF
+
+/** Copies a data file from the tracker. The tracker is taken offline, the transfer started
+ * (1000 ms for the name block), the local file chosen, and a progress dialog ("File Transfer":
+ * "Transferring NAME to FILE (SIZE bytes)", a bar and Cancel) shown while the blocks are fetched
+ * and written; Escape ends the copy. The tracker's name for its file is reduced to its last
+ * component ('/', '\\' or ':' separate), so it never names a file outside the directory it is
+ * saved in. The copy is written to a new file beside the local name and takes that name, replacing
+ * a file there, only once it is whole: a copy that fails or is cancelled leaves nothing under the
+ * name, nor changes the file that was there. A block that fails is asked for again, up to seven
+ * times in a row. Failures after the start are shown in the error box ("Cannot transfer NAME",
+ * "Error writing file", "File transfer cancelled", "Error: transfer aborted").
+ * @param tracker_name  the file's name on the tracker, at most 120 characters; NULL or empty for
+ *                      the tracker's last data file
+ * @param local_name    the local file's path (a backslash is taken as '/'; at most 135
+ *                      characters); NULL or empty: the operator chooses in the save-as dialog
+ *                      ("Transfer file as..."), which proposes the tracker's name for the file in
+ *                      the directory used last (at first the current one)
+ * @param is_directory  non-zero: local_name is a directory, and the file is saved in it under the
+ *                      tracker's name for it
+ * @return the number of bytes copied (>= 0), signed 32-bit; -1 not connected or in the break
+ *         state (nothing done); 0 also when the operator cancelled the save-as dialog; -3 a
+ *         tracker name over 120 characters; OCUTRAX_FILE_NAME_REFUSED; -112 or -110 the
+ *         transfer did not start ("Cannot transfer"); OCUTRAX_FILE_WRITE_ERROR;
+ *         OCUTRAX_TRANSFER_CANCELLED; -110 Escape, or a block request that could not be sent;
+ *         -112, -113 or the tracker's own negative code after seven failed attempts at one block
+ *         ("Error: transfer aborted"). In dummy mode no name block comes: -112. */
+OCUTRAX_API int32_t receive_data_file(const char* tracker_name, const char* local_name,
+                                      int16_t is_directory);
+/** Asks the operator for a short text in a modal dialog ("Create TRK file": a prompt, an edit
+ * box that turns letters to capitals, OK and Cancel), centred on the screen, its owner disabled
+ * while it runs. The box starts with the text given, all of it selected.
+ * @param owner   the window that owns the dialog (brought forward first); may be NULL
+ * @param title   the dialog's title; NULL keeps "Create TRK file"
+ * @param prompt  the text above the box; NULL keeps "Enter an 8-character name for the TRK file:"
+ * @param text    the text shown at first, and on OK the text typed (room for limit characters
+ *                and a NUL)
+ * @param limit   the most characters the box takes and OK hands back (0 or less: the box takes
+ *                any, and OK hands back only the NUL)
+ * @return 0 OK, 1 Cancel (text unchanged), -1 closed from its frame, not shown, or no text. */
+OCUTRAX_API int16_t edit_dialog(ocutrax_window owner, const char* title, const char* prompt,
+                                char* text, int16_t limit);
+
+/** @} */
+
+/* ==== Gaze-contingent window ================================================================ */
+
+/** @defgroup gaze_window Gaze-contingent window
+ * One picture shown inside a window that follows the subject's gaze, another everywhere else.
+ * The program draws both pictures as bitmaps that cover the target window (the library copies
+ * from them at the target window's own coordinates), calls initialize_gc_window once and then
+ * redraw_gc_window with each new gaze position. Each move copies only the strips that change:
+ * what the old window covered and the new one does not from the background picture, the new
+ * window from the window picture. Nothing is drawn outside the part of the target window that
+ * lies on the screen, whatever the sizes and positions. Call both from the thread that draws the
+ * experiment.
+ * @{ */
+
+/** A gaze coordinate that hides the window (redraw_gc_window). */
+#define OCUTRAX_GC_HIDE (-32768)
+
+/** Sets up the gaze-contingent window and starts afresh; draws nothing. Before the first call the
+ * window is 90 by 75 pixels, erased before it is drawn, without pictures or target window.
+ * @param width              the window's width in pixels; negative: it spans the full rectangle
+ *                           across (a band from left to right)
+ * @param height             the window's height in pixels; negative: it spans the full
+ *                           rectangle down
+ * @param window_bitmap      the picture shown inside the window; NULL copies nothing there
+ * @param background_bitmap  the picture shown outside it; NULL copies nothing there
+ * @param window             the target window, drawn into in its own coordinates; NULL draws
+ *                           nothing
+ * @param left               the full rectangle's left edge (included): the area taken to show
+ *                           the window picture already when drawing starts, so that the first
+ *                           redraw copies the background outside the window and the window
+ *                           picture only where the window leaves the rectangle
+ * @param top                its top edge (included)
+ * @param right              its right edge (included)
+ * @param bottom             its bottom edge (included)
+ * @param draw_order         0: the old window is erased before the new one is drawn; any other
+ *                           value: the new one is drawn first
+ * @param dead_band          how far, in pixels, the gaze may move from the window's centre before
+ *                           the window follows it (at that distance); a negative band is 0 */
+OCUTRAX_API void initialize_gc_window(int32_t width, int32_t height, ocutrax_bitmap window_bitmap,
+                                      ocutrax_bitmap background_bitmap, ocutrax_window window,
+                                      int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                      int32_t draw_order, int32_t dead_band);
+/** Moves the window to a gaze position, or hides it, and returns once the change is on the
+ * screen. The window's centre is the gaze position unless the dead band keeps it still; a
+ * window of odd size has its extra pixel right of and below the centre. A hidden window keeps
+ * its centre, so the dead band starts from it when the gaze comes back.
+ * @param x  the gaze position in the target window's coordinates; OCUTRAX_GC_HIDE hides the
+ *           window (its place is copied from the background picture)
+ * @param y  the same down; OCUTRAX_GC_HIDE hides it too */
+OCUTRAX_API void redraw_gc_window(int32_t x, int32_t y);
+
+/** @} */
+
 /* ==== Extensions ============================================================================ */
 
 /** @defgroup extensions Extensions
@@ -1552,6 +2084,17 @@ OCUTRAX_API void set_dcorr_sounds(const char* target, const char* success, const
  *         code" for a value that is not a result code (a count, a length, a key code). */
 OCUTRAX_API const char* ocutrax_result_text(int32_t code);
 
+/** A program's function told of a data file copy's progress (see
+ * ocutrax_set_transfer_progress_hook).
+ * @param received  the bytes copied so far
+ * @param size      the file's size as the tracker gave it (0 when it gave none) */
+typedef void (*ocutrax_transfer_progress)(uint32_t received, int32_t size);
+/** Installs a function that receive_data_file calls, on its own thread, once the copy begins
+ * (0 bytes) and after each block written, so that a program can show the progress where no
+ * dialog can be seen (without a display). It changes nothing that the copy does.
+ * @param hook  the function, or NULL for none
+ * @return 0. */
+OCUTRAX_API int16_t ocutrax_set_transfer_progress_hook(ocutrax_transfer_progress hook);
 /** Sets up the calibration display, for a program that shows targets by its own loop: brings
  * the experiment window forward and, unless the setup hook takes the display over, lays out the
  * display palette and clears the window to the background colour. Without an experiment window
@@ -1799,6 +2342,13 @@ OCUTRAX_CHECK_OFFSET(data_status_record, poll_table, 512);
 OCUTRAX_STATIC_ASSERT(sizeof(display_information) == 48, "display_information size");
 OCUTRAX_CHECK_OFFSET(display_information, refresh_rate, 40);
 
+OCUTRAX_STATIC_ASSERT(sizeof(image_palette_block) == 48, "image_palette_block size");
+OCUTRAX_CHECK_OFFSET(image_palette_block, palette_flags, 4);
+OCUTRAX_CHECK_OFFSET(image_palette_block, cr_threshold, 8);
+OCUTRAX_CHECK_OFFSET(image_palette_block, grey_ramp, 18);
+OCUTRAX_CHECK_OFFSET(image_palette_block, extra_color_count, 22);
+OCUTRAX_CHECK_OFFSET(image_palette_block, colors, 24);
+OCUTRAX_STATIC_ASSERT(sizeof(image_palette_colors) == 24, "image_palette_colors size");
 OCUTRAX_STATIC_ASSERT(sizeof(ocutrax_clock_estimate) == 48, "ocutrax_clock_estimate size");
 OCUTRAX_CHECK_OFFSET(ocutrax_clock_estimate, round_trip_usec, 32);
 OCUTRAX_CHECK_OFFSET(ocutrax_clock_estimate, age_msec, 40);

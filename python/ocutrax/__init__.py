@@ -41,7 +41,14 @@ from .items import (
     MessageEvent,
     Sample,
 )
-from .keyboard import break_pressed, escape_pressed, flush_getkey_queue, getkey, terminal_break
+from .keyboard import (
+    break_pressed,
+    escape_pressed,
+    exit_calibration,
+    flush_getkey_queue,
+    getkey,
+    terminal_break,
+)
 from .tracker import ALL_DATA, Recording, Tracker
 
 __version__ = "0.1.0"

@@ -29,6 +29,24 @@ HOOKS = {
         ctypes.c_int16, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int16), ctypes.POINTER(ctypes.c_int16)
     ),
     "ocutrax_cal_sound_hook": ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.POINTER(ctypes.c_int16)),
+    # The camera image display's hooks.
+    "ocutrax_setup_image_display_hook": ctypes.CFUNCTYPE(
+        ctypes.c_int16, ctypes.c_int16, ctypes.c_int16
+    ),
+    "ocutrax_image_title_hook": ctypes.CFUNCTYPE(ctypes.c_int16, ctypes.c_int16, ctypes.c_char_p),
+    "ocutrax_draw_image_line_hook": ctypes.CFUNCTYPE(
+        ctypes.c_int16, ctypes.c_int16, ctypes.c_int16, ctypes.c_int16, ctypes.POINTER(ctypes.c_uint8)
+    ),
+    "ocutrax_set_image_palette_hook": ctypes.CFUNCTYPE(
+        ctypes.c_int16,
+        ctypes.c_int16,
+        ctypes.POINTER(ctypes.c_uint8),
+        ctypes.POINTER(ctypes.c_uint8),
+        ctypes.POINTER(ctypes.c_uint8),
+    ),
+    "ocutrax_exit_image_display_hook": ctypes.CFUNCTYPE(ctypes.c_int16),
+    # The data file copy's progress: bytes copied, the file's size.
+    "ocutrax_transfer_progress": ctypes.CFUNCTYPE(None, ctypes.c_uint32, ctypes.c_int32),
 }
 
 # The header's opaque handles: pointers the library hands out and takes back, never followed.
@@ -126,6 +144,14 @@ FUNCTIONS = {
     "alert_printf": "int32_t (const char*, ...)",
     "ocutrax_dll_version": "void (char*)",
     "begin_realtime_mode": "uint32_t (uint32_t)",
+    # Recording routines
+    "open_data_file": "int16_t (const char*)",
+    "close_data_file": "int16_t (void)",
+    "start_recording": "int16_t (int16_t, int16_t, int16_t, int16_t)",
+    "check_recording": "int16_t (void)",
+    "check_record_exit": "int16_t (void)",
+    "stop_recording": "int16_t (void)",
+    "record_abort_hide": "int16_t (void)",
     # Platform: windows, bitmaps and pictures
     "platform_create_window": (
         "ocutrax_window (const char*, int32_t, int32_t, int32_t, int32_t, ocutrax_window_proc)"
@@ -156,6 +182,11 @@ FUNCTIONS = {
     "ocutrax_read_keybutton": "uint16_t (uint16_t*, int16_t*, uint16_t*, uint32_t*)",
     "ocutrax_button_states": "uint16_t (void)",
     "ocutrax_last_button_press": "uint16_t (uint32_t*)",
+    # Data file transfer
+    "ocutrax_request_file_read": "int16_t (const char*)",
+    "ocutrax_get_file_block": "int16_t (void*, uint32_t*)",
+    "ocutrax_request_file_block": "int16_t (uint32_t)",
+    "ocutrax_end_file_transfer": "int16_t (void)",
     # Keyboard and message pump
     "translate_key_message": "uint16_t (uint32_t, uintptr_t, intptr_t)",
     "process_key_messages": "uint16_t (ocutrax_window, uint32_t, uintptr_t, intptr_t)",
@@ -180,6 +211,10 @@ FUNCTIONS = {
     "clear_window": "void (ocutrax_window, uint32_t)",
     "get_window_dc": "ocutrax_dc (void)",
     "release_window_dc": "int32_t (ocutrax_dc)",
+    # Setup, calibration and drift correction
+    "do_tracker_setup": "int16_t (void)",
+    "target_mode_display": "int16_t (void)",
+    "do_drift_correct": "int16_t (int16_t, int16_t, int16_t, int16_t)",
     # Calibration display: colours, target size, sounds and hooks
     "set_setup_cal_display_hook": "int16_t (ocutrax_cal_hook, int32_t)",
     "set_clear_cal_display_hook": "int16_t (ocutrax_cal_dc_hook, int32_t)",
@@ -192,6 +227,21 @@ FUNCTIONS = {
     "set_target_size": "void (uint16_t, uint16_t)",
     "set_cal_sounds": "void (const char*, const char*, const char*)",
     "set_dcorr_sounds": "void (const char*, const char*, const char*)",
+    # Camera image
+    "ocutrax_request_image": "int16_t (int16_t, int16_t, int16_t)",
+    "ocutrax_abort_image": "void (void)",
+    "ocutrax_image_status": "int16_t (void)",
+    "ocutrax_image_data": "int16_t (int16_t*, int16_t*, int16_t*)",
+    "ocutrax_get_palette": "int16_t (image_palette_block*)",
+    "ocutrax_get_line": "int16_t (uint8_t*)",
+    # Camera image display
+    "image_mode_display": "int16_t (void)",
+    "set_camera_image_position": "int16_t (int16_t, int16_t, int16_t, int16_t)",
+    "set_setup_image_display_hook": "int16_t (ocutrax_setup_image_display_hook, int32_t)",
+    "set_image_title_hook": "int16_t (ocutrax_image_title_hook, int32_t)",
+    "set_draw_image_line_hook": "int16_t (ocutrax_draw_image_line_hook, int32_t)",
+    "set_set_image_palette_hook": "int16_t (ocutrax_set_image_palette_hook, int32_t)",
+    "set_exit_image_display_hook": "int16_t (ocutrax_exit_image_display_hook, int32_t)",
     # File names, bitmaps and backdrops
     "splice_fname": "void (const char*, const char*, char*)",
     "file_exists": "int32_t (const char*)",
@@ -201,6 +251,12 @@ FUNCTIONS = {
     "bitmap_save_and_backdrop": "int32_t (ocutrax_bitmap, int16_t, int16_t, int16_t, int16_t, const char*, const char*, int16_t, int16_t, int16_t, uint32_t)",
     "ocutrax_bitmap_packet": "int16_t (const void*, uint16_t, uint16_t)",
     "ocutrax_bitmap_ack_count": "int16_t (void)",
+    # Receiving the data file
+    "receive_data_file": "int32_t (const char*, const char*, int16_t)",
+    "edit_dialog": "int16_t (ocutrax_window, const char*, const char*, char*, int16_t)",
+    # Gaze-contingent window
+    "initialize_gc_window": "void (int32_t, int32_t, ocutrax_bitmap, ocutrax_bitmap, ocutrax_window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)",
+    "redraw_gc_window": "void (int32_t, int32_t)",
     # Extensions
     "ocutrax_setup_cal_display": "int16_t (void)",
     "ocutrax_clear_cal_display": "void (void)",
@@ -216,6 +272,7 @@ FUNCTIONS = {
     "ocutrax_tracker_time_now": "int16_t (double*)",
     "ocutrax_start_clock_alignment": "int16_t (uint32_t, uint16_t)",
     "ocutrax_stop_clock_alignment": "int16_t (void)",
+    "ocutrax_set_transfer_progress_hook": "int16_t (ocutrax_transfer_progress)",
 }
 
 

@@ -6,6 +6,9 @@ MODE_ names are the bits of the tracker's mode word (Tracker.mode, ocutrax_curre
 MISSING_DATA = -32768
 MISSING_FLOAT = -32768.0
 
+# The gaze coordinate that hides the gaze-contingent window.
+GC_HIDE = -32768
+
 # Result codes.
 OK = 0
 NO_RESULT = 1000
@@ -21,6 +24,21 @@ TRACKER_BAD_ARGUMENTS = -2
 TRACKER_WRONG_MODE = -3
 TRACKER_NOT_CONNECTED = -4
 TRACKER_UNAVAILABLE = -5
+TRANSFER_REFUSED = -110
+TRANSFER_TIMEOUT = -112
+TRANSFER_WRONG_BLOCK = -113
+FILE_WRITE_ERROR = -4
+FILE_NAME_REFUSED = -114
+TRANSFER_CANCELLED = 0x7FFF
+MAX_TRANSFER_NAME = 120
+
+# The recording routines' codes (start_recording, check_recording, check_record_exit).
+RECORDING_OK = 0
+RECORD_SELECTION_2 = 1
+RECORD_SELECTION_3 = 2
+RECORD_ENDED = 3
+RECORDING_STOPPED = -1
+MAX_DATA_FILE_NAME = 82
 
 MAX_TEXT = 219
 MAX_PACKET = 580

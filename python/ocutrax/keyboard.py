@@ -33,3 +33,9 @@ def break_pressed():
 def terminal_break(assert_break=True):
     """Sets (or, with False, clears) the break state that ends the library's loops."""
     capi.library().terminal_break(1 if assert_break else 0)
+
+
+def exit_calibration():
+    """Asks the library's setup, target and drift-correction loops to end (they return at
+    their next pass); safe to call from another thread."""
+    capi.library().exit_calibration()

@@ -274,6 +274,36 @@ class ocutrax_message(ctypes.Structure):
     ]
 
 
+class _image_palette_gradients(ctypes.Structure):
+    _fields_ = [
+        ("extra_colors", (c_uint8 * 4) * 2),
+        ("color_gradient", (c_uint8 * 8) * 2),
+    ]
+
+
+class image_palette_colors(ctypes.Union):
+    _fields_ = [
+        ("extra_colors", (c_uint8 * 4) * 6),
+        ("gradients", _image_palette_gradients),
+    ]
+
+
+class image_palette_block(ctypes.Structure):
+    _fields_ = [
+        ("palette_id", c_uint8),
+        ("reserved_1", c_uint8),
+        ("camera_index", c_uint8),
+        ("pupil_threshold", c_uint8),
+        ("palette_flags", c_uint16),
+        ("reserved_6", c_uint16),
+        ("cr_threshold", c_uint8),
+        ("reserved_9", c_uint8 * 9),
+        ("grey_ramp", c_uint8 * 4),
+        ("extra_color_count", c_int16),
+        ("colors", image_palette_colors),
+    ]
+
+
 class ocutrax_clock_estimate(ctypes.Structure):
     _fields_ = [
         ("offset_usec", c_double),
@@ -304,6 +334,7 @@ RECORDS = {
         data_status_record,
         display_information,
         ocutrax_message,
+        image_palette_block,
         ocutrax_clock_estimate,
     )
 }

@@ -202,7 +202,11 @@ class Tracker:
         data = _encode(text, "a command")
         call = f"command {text!r}"
         _check_length(data, call)
-        result = c.ocutrax_timed_command(int(timeout_ms), data)
+        self._check_command(c.ocutrax_timed_command(int(timeout_ms), data), call, timeout_ms)
+
+    def _check_command(self, result, call, timeout_ms):
+        """Raises OcutraxError for a command's result other than 0, with the tracker's reply
+        text when it refused the command."""
         if result == 0:
             return
         if result == k.NO_RESULT:
@@ -210,7 +214,7 @@ class Tracker:
         detail = ""
         if result < 0:
             reply = ctypes.create_string_buffer(_REPLY_BUFFER)
-            if c.ocutrax_last_message(reply) > 0:
+            if self._lib().ocutrax_last_message(reply) > 0:
                 detail = reply.value.decode("utf-8", "replace")
         raise OcutraxError(result, call, detail)
 
@@ -266,13 +270,39 @@ class Tracker:
             time.sleep(0.001)
 
     def open_data_file(self, name):
-        """Opens the tracker's data file (messages and recordings go into it until it closes)."""
-        if not name or any(q in str(name) for q in "'\"\0\n\r\t"):
+        """Opens the tracker's data file (messages and recordings go into it until it closes;
+        open_data_file, which waits up to 10 s for the tracker). A name the command cannot
+        carry (empty, over MAX_DATA_FILE_NAME characters, with a quote or a control character)
+        raises ValueError and nothing is sent."""
+        data = _encode(name, "a data file name")
+        if not data or any(b < 0x20 or b == 0x7F or b in b"'\"" for b in data):
             raise ValueError(f"not a data file name: {name!r}")
-        self.command(f"open_data_file '{name}'")
+        result = self._lib().open_data_file(data)
+        if result == k.FILE_NAME_REFUSED:
+            raise ValueError(f"not a data file name (at most {k.MAX_DATA_FILE_NAME}): {name!r}")
+        self._check_command(result, f"open_data_file {name!r}", 10000)
 
     def close_data_file(self):
-        self.command("close_data_file")
+        """Closes the tracker's data file (close_data_file, which waits up to 10 s)."""
+        self._check_command(self._lib().close_data_file(), "close_data_file", 10000)
+
+    def receive_data_file(self, tracker_name="", local_name="", directory=False):
+        """Copies a closed data file from the tracker to this computer and returns the number of
+        bytes copied (receive_data_file). local_name is the file's path; with directory=True it
+        is a directory, and the file keeps the tracker's name for it; empty, the operator
+        chooses in a save-as dialog (0 when they cancel it). The copy takes its name only when
+        it is whole. Raises OcutraxError when the copy fails or is cancelled; the library's
+        error box says why. (A cancelled copy gives the code 32767, as a file of exactly 32767
+        bytes would: the box tells them apart.)"""
+        c = self._lib()
+        name = _encode(tracker_name, "a file name")
+        call = f"receive_data_file {tracker_name!r}"
+        if len(name) > k.MAX_TRANSFER_NAME:
+            raise OcutraxError(k.TEXT_TOO_LONG, call, f"at most {k.MAX_TRANSFER_NAME} bytes")
+        result = c.receive_data_file(name, _encode(local_name, "a file name"), 1 if directory else 0)
+        if result < 0 or result == k.TRANSFER_CANCELLED:
+            raise OcutraxError(result, call)
+        return result
 
     def wait_for_mode_ready(self, timeout_ms=1000):
         """Waits for the tracker to complete the mode change of the last command; raises
@@ -293,6 +323,70 @@ class Tracker:
             )
         if result != 1:
             raise OcutraxError(result, "set offline mode")
+
+    # ---- Setup, calibration and drift correction ----------------------------------------------
+
+    def do_tracker_setup(self):
+        """Follows the tracker through its setup (do_tracker_setup) while its operator
+        calibrates, validates and looks at the camera image: the targets are drawn in the
+        experiment window (a display.Window open, keys=True for the keyboard), the feedback
+        sounds played, and every key typed on this computer goes to the tracker. Returns when
+        the tracker leaves setup (in dummy mode: when Escape is pressed): 0, 27 when the break
+        state, an exit request (ocutrax.exit_calibration) or the lost connection ended it, or
+        KEY_TERMINATE. Raises OcutraxError when not connected."""
+        result = self._lib().do_tracker_setup()
+        if result == -1:
+            raise OcutraxError(k.NOT_CONNECTED, "do_tracker_setup", "not connected")
+        return result
+
+    def drift_correct(self, x, y, draw=True, allow_setup=True):
+        """One drift correction at (x, y), display pixels (do_drift_correct): the target drawn
+        (draw), Space accepts it, Escape aborts and, with allow_setup, leads through the
+        tracker's setup so that the operator can calibrate again. Returns the tracker's result
+        (0 done and applied; a positive code for a poor one), 27 aborted with Escape (repeat the
+        drift correction), -1 when the tracker did not start it (always so in dummy mode) or
+        the break state or an exit request ended it, KEY_TERMINATE, or 0 when not connected."""
+        return self._lib().do_drift_correct(int(x), int(y), 1 if draw else 0,
+                                            1 if allow_setup else 0)
+
+    # ---- Trials --------------------------------------------------------------------------------
+
+    def start_recording(self, file_samples=True, file_events=True, link_samples=True,
+                        link_events=True):
+        """Starts a trial's recording with the library's routine (start_recording: the record
+        exit locked, so that an operator's abort shows the tracker's user menu; up to 500 ms
+        for the tracker to record, then up to 300 ms for the link data asked for) and returns
+        its Recording, whose reads take the data and whose check() and stop() are
+        check_recording and stop_recording. Its status is 0, or the record-abort menu's code
+        when the operator interrupted the recording at once (the Recording is then already
+        stopped). In dummy mode it starts at once and no data comes. Raises OcutraxError when
+        not connected, when the recording did not start in time (RECORDING_STOPPED), or for a
+        command error."""
+        c = self._lib()
+        flags = (file_samples, file_events, link_samples, link_events)
+        result = c.start_recording(*(1 if f else 0 for f in flags))
+        if result == k.RECORD_ENDED and c.ocutrax_is_connected() == 0:
+            raise OcutraxError(k.NOT_CONNECTED, "start_recording", "not connected")
+        if result == k.RECORDING_STOPPED:
+            raise OcutraxError(
+                result,
+                "start_recording",
+                "the tracker did not record within 500 ms, or its data did not come within 300 ms",
+            )
+        if result not in (k.RECORDING_OK, k.RECORD_SELECTION_2, k.RECORD_SELECTION_3,
+                          k.RECORD_ENDED):
+            raise OcutraxError(result, "start_recording")
+        mask = (k.FILE_SAMPLES, k.FILE_EVENTS, k.LINK_SAMPLES, k.LINK_EVENTS)
+        recording = Recording(self, sum(m for m, f in zip(mask, flags) if f), True, 500)
+        recording.by_routine = True
+        recording.status = result
+        recording.active = result == k.RECORDING_OK
+        return recording
+
+    def check_record_exit(self):
+        """At a trial's end: the record-abort menu's code when the tracker shows its user menu
+        (the operator interrupted the trial), else 0."""
+        return self._lib().check_record_exit()
 
     # ---- Recording -----------------------------------------------------------------------------
 
@@ -356,8 +450,13 @@ class Recording:
         # bytes of the record ocutrax_get_float_data gave).
         self._kept = collections.deque()
         self.active = False
+        # Started by Tracker.start_recording: checked and stopped by the library's routines.
+        self.by_routine = False
+        self.status = k.RECORDING_OK
 
     def __enter__(self):
+        if self.by_routine:
+            return self  # started already (Tracker.start_recording)
         c = self.tracker._lib()
         result = c.ocutrax_data_start(self.flags, 1 if self.lock else 0)
         if result != 0:
@@ -377,11 +476,32 @@ class Recording:
             return
         self.active = False
         c = self.tracker._lib()
-        c.ocutrax_abort()
-        c.ocutrax_wait_for_mode_ready(500)
+        if self.by_routine:
+            c.stop_recording()
+        else:
+            c.ocutrax_abort()
+            c.ocutrax_wait_for_mode_ready(500)
         while self._take():
             pass
         c.ocutrax_data_switch(0)
+
+    def check(self):
+        """Whether the recording goes on (check_recording): 0 while the tracker records (also in
+        dummy mode). When the operator interrupted it at the tracker, the library's record-abort
+        menu runs until the operator's selection and this returns RECORD_SELECTION_2 (1),
+        RECORD_SELECTION_3 (2) or RECORD_ENDED (3; also the terminate key or a lost
+        connection); RECORDING_STOPPED (-1) when the tracker stopped without its menu. A code
+        other than 0 is kept in status, and the recording is over (stop() keeps what came)."""
+        if not self.active:
+            return self.status
+        result = self.tracker._lib().check_recording()
+        if result != k.RECORDING_OK:
+            self.status = result
+            while self._take():
+                pass
+            self.tracker._lib().ocutrax_data_switch(0)
+            self.active = False
+        return result
 
     def _take(self):
         """Moves the oldest item of the library's queue to the kept ones; False when none."""

@@ -51,6 +51,27 @@ std::unique_ptr<Feature> make_files(Tracker& tracker) {
     return std::make_unique<Files>(tracker);
 }
 
+Files::Files(Tracker& tracker) : tracker_(tracker) {
+    const Options& o = tracker.options;
+    set_fault(o.file_fault, o.file_fault_percent, o.file_fault_seed);
+}
+
+void Files::set_fault(FileFault fault, unsigned percent, std::uint32_t seed) {
+    fault_ = fault;
+    fault_percent_ = std::min(percent, 100u);
+    fault_random_.seed(seed);
+}
+
+int Files::copies_to_send(const std::vector<std::uint8_t>& packet) {
+    if (fault_ == FileFault::none || fault_percent_ == 0 ||
+        fault_random_() % 100 >= fault_percent_) {
+        return 1;
+    }
+    const bool lost = fault_ == FileFault::drop;
+    tracker_.log("file fault: " + describe_packet(packet) + (lost ? " -- lost" : " -- sent twice"));
+    return lost ? 0 : 2;
+}
+
 void Files::show(OperatorView& view) const {
     view.state["data_file"] = {{"open", tracker_.files.is_open()},
                                {"name", tracker_.files.last_name()},
@@ -126,7 +147,8 @@ std::string_view Files::manual() const {
   close_data_file closes it, and so does the program's end (quit, SIGINT, SIGTERM). A file
   that cannot be made is refused, one that could not be written is reported when it closes,
   both with code 3 and the reason.
-  start_file_transfer copies a closed file to the display computer (see FILE TRANSFER).
+  start_file_transfer copies a closed file to the display computer (see FILE TRANSFER): a data
+  file it wrote, or any other file in the data directory, by its name.
 
   A file holds one line per record, fields separated by tabs: "** OCUTRAX DATA FILE",
   "** TRACKER name version", "** OPENED time", "MSG time text" for each message received while
@@ -148,7 +170,9 @@ std::string_view Files::wire_manual() const {
   length 999) with the file's size at 20 and its path C:\DATA\NAME at 28, then each block the
   display computer asks for (request subtype 60, the offset as its argument): up to 512 bytes
   of the file as it was when the transfer started. A block request outside a transfer is
-  answered with length -1, one past the end of the file with -2.
+  answered with length -1, one past the end of the file with -2. The file fault
+  (--file-fault, the console's file-fault) loses or sends twice a share of the name blocks
+  and file blocks, chosen by a generator of its seed.
 )";
 }
 
@@ -205,8 +229,11 @@ CommandResult Files::start_transfer(const std::string& asked) {
     // The name block, right after the reply, opens the transfer with the file's size and its
     // path on the tracker.
     CommandResult result;
-    result.then_send.push_back(
-        build_name_block(static_cast<std::uint32_t>(transfer_->file.size()), "C:\\DATA\\" + name));
+    const std::vector<std::uint8_t> name_block =
+        build_name_block(static_cast<std::uint32_t>(transfer_->file.size()), "C:\\DATA\\" + name);
+    for (int copies = copies_to_send(name_block); copies > 0; --copies) {
+        result.then_send.push_back(name_block);
+    }
     return result;
 }
 
@@ -227,7 +254,9 @@ void Files::block_request(const RequestIn& request, const sockaddr_in& from) {
         block = build_file_block(offset, static_cast<std::int16_t>(count),
                                  std::span<const std::uint8_t>(data.data(), count));
     }
-    tracker_.outbox.send(from, std::move(block), Numbering::own, Timing::as_reply);
+    for (int copies = copies_to_send(block); copies > 0; --copies) {
+        tracker_.outbox.send(from, block, Numbering::own, Timing::as_reply);
+    }
 }
 
 }  // namespace ocutrax_sim

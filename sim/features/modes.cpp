@@ -281,6 +281,16 @@ KEY MAP (keys forwarded by the display computer, or typed at the operator consol
                       Escape idle
   recording (10, 14): Escape operator abort: user menu 1 when lock_record_exit = YES, else idle
 
+USER MENUS AND THE ABORTED TRIAL
+  The display computer's start_recording locks the record exit, so an operator's abort (Escape,
+  the console's abort) shows user menu 1 and the display computer's record-abort menu takes
+  over: it hides its subject display, forwards its keys to the tracker and waits for a
+  selection (reply 150). Selections 2 and 3 (a key at either keyboard, or the console's
+  menu N) end it with its codes 1 and 2, selection 4 with 3 and the tracker idle; selection 1
+  opens the setup menu for a new calibration (the display computer shows its targets and the
+  camera image meanwhile), and once setup is left (idle) the display computer shows user
+  menu 1 again (display_user_menu 1).
+
 TARGETS
   Calibration and validation show their targets one after another (reply 100 with x and y in
   display coordinates, reply 101 when hidden), the centre first, laid over the display
@@ -447,15 +457,7 @@ bool Modes::key(std::uint16_t code) {
         case Mode::user_menu_2:
         case Mode::user_menu_3:
             if (c >= '1' && c <= '9') {
-                ReplyOut selection;
-                selection.subtype = reply_subtype::menu_selection;
-                selection.value_b = static_cast<std::uint16_t>(c - '0');
-                tracker_.outbox.to_followers(build_reply(selection));
-                // Selection 1 takes the operator to the setup menu; the others stay in the menu
-                // until the display computer decides what follows.
-                if (c == '1') {
-                    tracker_.mode.enter(Mode::setup_menu);
-                }
+                choose_menu_item(c - '0');
             } else if (code == keys::escape) {
                 tracker_.mode.enter(Mode::idle);
             } else {
@@ -668,6 +670,25 @@ void Modes::keep_result(TargetKind kind, std::uint16_t code, const std::string& 
 }
 
 // ---- The operator's screen ----------------------------------------------------------------------
+
+bool Modes::choose_menu_item(int n) {
+    const Mode mode = tracker_.mode.current();
+    if (n < 1 || n > 9 ||
+        (mode != Mode::user_menu_1 && mode != Mode::user_menu_2 && mode != Mode::user_menu_3)) {
+        return false;
+    }
+    tracker_.log("the operator chooses selection " + std::to_string(n) + " of the user menu");
+    ReplyOut selection;
+    selection.subtype = reply_subtype::menu_selection;
+    selection.value_b = static_cast<std::uint16_t>(n);
+    tracker_.outbox.to_followers(build_reply(selection));
+    // Selection 1 takes the operator to the setup menu; the others stay in the menu until the
+    // display computer decides what follows.
+    if (n == 1) {
+        tracker_.mode.enter(Mode::setup_menu);
+    }
+    return true;
+}
 
 bool Modes::operator_accept() {
     if (!target_visible()) {

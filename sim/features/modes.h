@@ -34,6 +34,9 @@ class Modes : public Feature {
     // The operator accepts the target shown (as accept_target_fixation does); false when none
     // is shown.
     bool operator_accept();
+    // The operator chooses selection n (1 to 9) of the user menu shown, as the key n does;
+    // false when no user menu is shown or n is outside 1 to 9.
+    bool choose_menu_item(int n);
     // The simulated fixation time: non-zero, each target is accepted once the gaze has held
     // still on it that long (a target already shown too); 0, targets wait for an accept.
     void set_auto_accept_ms(std::uint32_t ms);

@@ -1,10 +1,12 @@
-// The exported calls of the calibration display: the hook setters, the colours, the target size
-// and the sounds, and the display's steps for a program that runs its own target loop. Each
-// checks its arguments and calls one internal function, inside the C guard.
+// The exported calls of the calibration display: the setup, target and drift-correction loops,
+// the hook setters, the colours, the target size and the sounds, and the display's steps for a
+// program that runs its own target loop. Each checks its arguments and calls one internal
+// function, inside the C guard.
 #include "calibration/cal_colors.h"
 #include "calibration/cal_display.h"
 #include "calibration/cal_hooks.h"
 #include "calibration/cal_sounds.h"
+#include "calibration/setup_loops.h"
 #include "entry/c_boundary.h"
 #include "ocutrax/ocutrax.h"
 
@@ -27,6 +29,19 @@ extern "C" {
 
 using ocutrax::guarded;
 using ocutrax::guarded_void;
+
+OCUTRAX_API int16_t do_tracker_setup(void) {
+    return guarded<int16_t>(-1, [] { return cal::follow_tracker_setup(); });
+}
+
+OCUTRAX_API int16_t target_mode_display(void) {
+    return guarded<int16_t>(-1, [] { return cal::show_targets(); });
+}
+
+OCUTRAX_API int16_t do_drift_correct(int16_t x, int16_t y, int16_t draw, int16_t allow_setup) {
+    return guarded<int16_t>(
+        -1, [&] { return cal::run_drift_correction(x, y, draw != 0, allow_setup != 0); });
+}
 
 OCUTRAX_API int16_t set_setup_cal_display_hook(ocutrax_cal_hook hook, int32_t /*unused*/) {
     return set_hook(&cal::HookTable::setup, hook);

@@ -1,9 +1,9 @@
 // The seven hooks through which an experiment program takes over single steps of the
 // calibration display: its setup, clearing, drawing and erasing of the target, its end, the
 // feedback sounds, and the hiding of the display when the operator aborts a recording. Each
-// slot is empty when the library is loaded (they start that way: nothing has to run) and holds
-// whatever its setter last gave. A hook runs on the thread that runs its step; a result other
-// than 0 means the hook has done the step and the library skips its own.
+// slot is empty when the library is loaded (they start that way, and a load step clears them:
+// entry/load.h) and holds whatever its setter last gave. A hook runs on the thread that runs its
+// step; a result other than 0 means the hook has done the step and the library skips its own.
 #pragma once
 
 #include <atomic>

@@ -29,13 +29,25 @@ constexpr std::array result_codes{
              "text too long or buffer missing; as a command's result: not possible in the "
              "tracker's current mode"},
     CodeText{OCUTRAX_TRACKER_NOT_CONNECTED,
-             "the tracker takes commands only from the display computer connected to it"},
+             "the tracker takes commands only from the display computer connected to it; from "
+             "receive_data_file: the local file could not be written"},
     CodeText{OCUTRAX_TRACKER_UNAVAILABLE, "the tracker does not provide this feature"},
     CodeText{OCUTRAX_NOT_CONNECTED, "not connected to the tracker, or the link is not open"},
     CodeText{OCUTRAX_LINK_NOT_OPEN, "link system not open"},
     CodeText{OCUTRAX_CONNECT_TIMEOUT, "connection attempt timed out"},
     CodeText{OCUTRAX_WRONG_VERSION, "the tracker's protocol version is not 3"},
     CodeText{OCUTRAX_CONNECT_REFUSED, "connection refused by the tracker"},
+    CodeText{OCUTRAX_TRANSFER_REFUSED,
+             "file transfer: no transfer active, a block request not sent, a first block that "
+             "was not the name block, or the copy ended by Escape"},
+    CodeText{OCUTRAX_TRANSFER_TIMEOUT, "file transfer: no block arrived within 1000 ms"},
+    CodeText{OCUTRAX_TRANSFER_WRONG_BLOCK,
+             "file transfer: the block was for another offset, or longer than 512 bytes"},
+    CodeText{OCUTRAX_FILE_NAME_REFUSED,
+             "a file name was refused: the local file's too long, or the tracker's name for "
+             "its file cannot name a file; from open_data_file: the name is missing, longer "
+             "than 82 characters, or holds a quote or a control character"},
+    CodeText{OCUTRAX_TRANSFER_CANCELLED, "the data file's copy was cancelled by the operator"},
 };
 
 // The Windows Sockets error numbers that the library's sockets report (10000 plus the BSD
@@ -96,12 +108,15 @@ const char* find_text(const std::array<CodeText, N>& table, std::int32_t code) n
 }  // namespace
 
 const char* result_text(std::int32_t code) noexcept {
+    // The library's own codes first: the cancelled copy's 32767 lies among the socket errors.
+    if (const char* text = find_text(result_codes, code)) {
+        return text;
+    }
     if (code > 10000) {
         const char* text = find_text(socket_errors, code);
         return text != nullptr ? text : other_socket_error;
     }
-    const char* text = find_text(result_codes, code);
-    return text != nullptr ? text : unknown_code;
+    return unknown_code;
 }
 
 }  // namespace ocutrax

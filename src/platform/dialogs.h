@@ -48,7 +48,7 @@ struct ProgressDialogSpec {
     WindowProc notify = nullptr;
 };
 // Shown at once; no window when the backend shows no dialogs or the owner is not a window.
-WindowId create_progress_dialog(const ProgressDialogSpec& spec);
+WindowId create_progress_dialog(const ProgressDialogSpec& params);
 bool set_progress_text(WindowId dialog, const std::string& text);
 // A range below 1 is taken as 1; the position is held within 0..range.
 bool set_progress_range(WindowId dialog, int32_t range);
@@ -69,7 +69,7 @@ struct EditDialogResult {
 };
 // Runs the dialog to its end: the owner is disabled meanwhile, and only the dialog's own
 // messages are taken from the thread's queue.
-EditDialogResult run_edit_dialog(const EditDialogSpec& spec);
+EditDialogResult run_edit_dialog(const EditDialogSpec& params);
 
 // ---- The save-as dialog ----------------------------------------------------------------------
 struct SaveDialogSpec {
@@ -88,6 +88,6 @@ struct SaveDialogResult {
     DialogEnd end = DialogEnd::failed;
     std::string path;  // the chosen file, when the dialog ended with OK
 };
-SaveDialogResult run_save_dialog(const SaveDialogSpec& spec);
+SaveDialogResult run_save_dialog(const SaveDialogSpec& params);
 
 }  // namespace ocutrax::platform

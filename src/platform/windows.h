@@ -47,6 +47,8 @@ ThreadKey window_thread(WindowId window);
 std::string window_title(WindowId window);
 
 WindowId foreground_window();
+// The window at the top of the z-order, visible or not (none when there are no windows).
+WindowId top_window();
 // Raises the window to the top of the z-order and, if it is visible, makes it the foreground.
 bool bring_window_to_top(WindowId window);
 bool set_foreground_window(WindowId window);

@@ -1,6 +1,6 @@
 // The exported calls of the tracker control protocol: commands, messages, read and time
-// requests, modes and setup control, keys and buttons, and the clock alignment. Each checks its
-// arguments and calls one internal function, inside the C guard.
+// requests, modes and setup control, keys and buttons, the data file transfer and the clock
+// alignment. Each checks its arguments and calls one internal function, inside the C guard.
 #include <cmath>
 #include <cstdarg>
 
@@ -8,6 +8,7 @@
 #include "ocutrax/ocutrax.h"
 #include "tracker/clock_alignment.h"
 #include "tracker/commands.h"
+#include "tracker/file_transfer.h"
 #include "tracker/keys.h"
 #include "tracker/messages.h"
 #include "tracker/modes.h"
@@ -270,6 +271,29 @@ OCUTRAX_API int16_t ocutrax_start_clock_alignment(uint32_t interval_msec, uint16
 
 OCUTRAX_API int16_t ocutrax_stop_clock_alignment(void) {
     return guarded<int16_t>(0, [] { return tr::stop_background_alignment(); });
+}
+
+/* ---- Data file transfer ---- */
+
+OCUTRAX_API int16_t ocutrax_request_file_read(const char* name) {
+    return guarded<int16_t>(OCUTRAX_NOT_CONNECTED, [&] { return tr::request_file_read(name); });
+}
+
+OCUTRAX_API int16_t ocutrax_get_file_block(void* buffer, uint32_t* offset) {
+    return guarded<int16_t>(OCUTRAX_NO_RESULT, [&] {
+        // The caller's buffer holds a data block, or the name block's text when it asked for
+        // one: the room the interface promises.
+        return tr::get_file_block(static_cast<uint8_t*>(buffer), tr::file_block_buffer_size,
+                                  offset);
+    });
+}
+
+OCUTRAX_API int16_t ocutrax_request_file_block(uint32_t offset) {
+    return guarded<int16_t>(tr::transfer_refused, [&] { return tr::request_file_block(offset); });
+}
+
+OCUTRAX_API int16_t ocutrax_end_file_transfer(void) {
+    return guarded<int16_t>(0, [] { return tr::end_file_transfer(); });
 }
 
 }  // extern "C"

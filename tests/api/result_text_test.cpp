@@ -32,6 +32,12 @@ TEST(ResultText, NamesEveryDocumentedCode) {
         {OCUTRAX_TRACKER_WRONG_MODE, "current mode"},
         {OCUTRAX_TRACKER_NOT_CONNECTED, "connected to it"},
         {OCUTRAX_TRACKER_UNAVAILABLE, "does not provide"},
+        {OCUTRAX_FILE_WRITE_ERROR, "could not be written"},
+        {OCUTRAX_TRANSFER_REFUSED, "no transfer active"},
+        {OCUTRAX_TRANSFER_TIMEOUT, "within 1000 ms"},
+        {OCUTRAX_TRANSFER_WRONG_BLOCK, "another offset"},
+        {OCUTRAX_FILE_NAME_REFUSED, "name was refused"},
+        {OCUTRAX_TRANSFER_CANCELLED, "cancelled"},
         {10035, "would block"},
         {10048, "address already in use"},
         {10049, "address not available"},
@@ -56,8 +62,8 @@ TEST(ResultText, NamesEveryDocumentedCode) {
 
 TEST(ResultText, DistinctCodesGetDistinctTexts) {
     // A user who prints the text of a failed call must be able to tell the failures apart.
-    const int32_t codes[] = {0,    1000, -1,   -2,   -3,    -4,    -5,    -100,
-                             -200, -201, -202, -203, 10035, 10048, 10060, 10061};
+    const int32_t codes[] = {0,    1000, -1,   -2,   -3,   -4,    -5,    -100,  -110,  -112, -113,
+                             -114, -200, -201, -202, -203, 32767, 10035, 10048, 10060, 10061};
     std::set<std::string> texts;
     for (int32_t code : codes) {
         EXPECT_TRUE(texts.insert(ocutrax_result_text(code)).second) << code;

@@ -1,9 +1,12 @@
 // The hooks: a setup hook that takes the display over, a draw hook that moves the target, hooks
-// that say they did their step (also with -1), and the record-abort hiding step.
+// that say they did their step (also with -1), the record-abort hiding step, and the load that
+// unsets them all.
 #include <string>
 
+#include "calibration/cal_hooks.h"
 #include "calibration_fixture.h"
 #include "display/display_palette.h"
+#include "entry/load.h"
 
 namespace ocutrax::calibration::test {
 namespace {
@@ -144,6 +147,34 @@ TEST_F(CalibrationDisplay, RecordAbortHidingClearsTheWindowUnlessTheHookDidIt) {
     paint({0, 0, 256, 192}, marker);
     EXPECT_EQ(hide_for_record_abort(), 0);
     EXPECT_EQ(other_than({0, 0, 110, 90}, pl::rgb(0x30, 0x20, 0x10)), 0);
+}
+
+int16_t sound_hook(int16_t*) {
+    return 0;
+}
+
+TEST_F(CalibrationDisplay, TheLibrarysLoadUnsetsEveryHook) {
+    set_all_drawing_hooks();
+    set_cal_sound_hook(sound_hook, 0);
+    set_record_abort_hide_hook(setup_hook, 0);
+    HookTable& h = hooks();
+    ASSERT_TRUE(h.setup.get() && h.clear.get() && h.erase.get() && h.draw.get() && h.exit.get() &&
+                h.sound.get() && h.record_abort_hide.get());
+    // What the library's constructor ran when this program started, run again as a new load.
+    entry::run_load_steps();
+    EXPECT_EQ(h.setup.get(), nullptr);
+    EXPECT_EQ(h.clear.get(), nullptr);
+    EXPECT_EQ(h.erase.get(), nullptr);
+    EXPECT_EQ(h.draw.get(), nullptr);
+    EXPECT_EQ(h.exit.get(), nullptr);
+    EXPECT_EQ(h.sound.get(), nullptr);
+    EXPECT_EQ(h.record_abort_hide.get(), nullptr);
+    // The library's own drawing is back.
+    open({256, 192, 32, 60.0});
+    calls = {"", 1, 0};
+    EXPECT_EQ(setup_cal_display(), 0);
+    EXPECT_TRUE(library_draws());
+    EXPECT_EQ(calls.log, "");
 }
 
 }  // namespace

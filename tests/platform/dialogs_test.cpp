@@ -93,28 +93,28 @@ TEST(EditBox, TypingReplacesTheGivenTextAndKeepsToTheLimit) {
 }
 
 TEST_F(Dialogs, TheEditDialogEndsWithOkCancelOrClose) {
-    EditDialogSpec spec{
+    EditDialogSpec params{
         owner, "Create TRK file", "Enter an 8-character name for the TRK file:", "TEST", 8, true};
     headless::script_dialogs({DialogAnswer{"mydata_file", dialog_item::ok},
                               DialogAnswer{"other", dialog_item::cancel}, DialogAnswer{"closed", 0},
                               DialogAnswer{"ab\rcd"}});
-    EditDialogResult r = run_edit_dialog(spec);
+    EditDialogResult r = run_edit_dialog(params);
     EXPECT_EQ(r.end, DialogEnd::ok);
     EXPECT_EQ(r.text, "MYDATA_F");  // capitals, at most eight
-    r = run_edit_dialog(spec);
+    r = run_edit_dialog(params);
     EXPECT_EQ(r.end, DialogEnd::cancel);
     EXPECT_EQ(r.text, "");
-    EXPECT_EQ(run_edit_dialog(spec).end, DialogEnd::closed);
-    r = run_edit_dialog(spec);  // Enter presses OK
+    EXPECT_EQ(run_edit_dialog(params).end, DialogEnd::closed);
+    r = run_edit_dialog(params);  // Enter presses OK
     EXPECT_EQ(r.end, DialogEnd::ok);
     EXPECT_EQ(r.text, "AB");
-    EXPECT_EQ(run_edit_dialog(spec).end, DialogEnd::cancel);  // no answer left: cancelled
+    EXPECT_EQ(run_edit_dialog(params).end, DialogEnd::cancel);  // no answer left: cancelled
 
     auto shown = headless::shown_dialogs();
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0].kind, DialogKind::edit);
     EXPECT_EQ(shown[0].title, "Create TRK file");
-    EXPECT_EQ(shown[0].messages.front(), spec.prompt);
+    EXPECT_EQ(shown[0].messages.front(), params.prompt);
     EXPECT_EQ(shown[0].first_text, "TEST");
     EXPECT_EQ(shown[0].last_text, "MYDATA_F");
     EXPECT_FALSE(shown[0].open);
@@ -128,13 +128,14 @@ TEST_F(Dialogs, TheEditDialogEndsWithOkCancelOrClose) {
 TEST_F(Dialogs, TheProgressDialogShowsItsBarAndTellsOfCancel) {
     static std::vector<std::pair<uint32_t, uintptr_t>> told;
     told.clear();
-    ProgressDialogSpec spec{owner, "File Transfer", "Transferring TEST.TRK to x (3300 bytes)", 100,
-                            [](WindowId, uint32_t message, uintptr_t wparam, intptr_t) -> intptr_t {
-                                told.emplace_back(message, wparam);
-                                return 0;
-                            }};
+    ProgressDialogSpec params{
+        owner, "File Transfer", "Transferring TEST.TRK to x (3300 bytes)", 100,
+        [](WindowId, uint32_t message, uintptr_t wparam, intptr_t) -> intptr_t {
+            told.emplace_back(message, wparam);
+            return 0;
+        }};
     headless::script_dialogs({DialogAnswer{.cancel_at = 50}});
-    WindowId d = create_progress_dialog(spec);
+    WindowId d = create_progress_dialog(params);
     ASSERT_NE(d, no_window);
     EXPECT_TRUE(is_dialog_window(d));
     EXPECT_EQ(window_owner(d), owner);
@@ -151,7 +152,7 @@ TEST_F(Dialogs, TheProgressDialogShowsItsBarAndTellsOfCancel) {
     auto shown = headless::shown_dialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].positions, (std::vector<int32_t>{0, 10, 20, 30, 40, 50}));
-    EXPECT_EQ(shown[0].messages, std::vector<std::string>{spec.text});
+    EXPECT_EQ(shown[0].messages, std::vector<std::string>{params.text});
     EXPECT_EQ(shown[0].range, 100);
     // The bar is filled in proportion: half of it at 50, all of it at 100 (navy pixels).
     const int half = pixels_of(shown[0], 0x000080);
@@ -201,19 +202,19 @@ class SaveDialog : public Dialogs {
         dir = std::filesystem::temp_directory_path() / ("ocutrax_save_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "sub");
         std::ofstream(dir / "old.trk") << "x";
-        spec = SaveDialogSpec{owner,
-                              "Transfer file as...",
-                              dir.string(),
-                              "*.trk",
-                              {{"TRK file   (*.TRK)", "*.TRK"}, {"All files   (*.*)", "*.*"}},
-                              "*.trk"};
+        params = SaveDialogSpec{owner,
+                                "Transfer file as...",
+                                dir.string(),
+                                "*.trk",
+                                {{"TRK file   (*.TRK)", "*.TRK"}, {"All files   (*.*)", "*.*"}},
+                                "*.trk"};
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
         Dialogs::TearDown();
     }
     std::filesystem::path dir;
-    SaveDialogSpec spec;
+    SaveDialogSpec params;
 };
 
 TEST_F(SaveDialog, ChecksTheNameAndAsksBeforeReplacingAFile) {
@@ -239,7 +240,7 @@ TEST_F(SaveDialog, ChecksTheNameAndAsksBeforeReplacingAFile) {
     for (const Case& c : cases) {
         headless::clear_shown_dialogs();
         headless::script_dialogs({c.answer});
-        SaveDialogResult r = run_save_dialog(spec);
+        SaveDialogResult r = run_save_dialog(params);
         EXPECT_EQ(r.end, c.end) << c.answer.typed;
         EXPECT_EQ(r.path, c.path) << c.answer.typed;
         auto shown = headless::shown_dialogs();
@@ -252,11 +253,11 @@ TEST_F(SaveDialog, ChecksTheNameAndAsksBeforeReplacingAFile) {
         }
     }
     // Without a directory, names are saved in the current one; replacing may go unasked.
-    spec.directory.clear();
-    spec.ask_before_overwrite = false;
-    spec.file_name = dir.string() + "/old.trk";
+    params.directory.clear();
+    params.ask_before_overwrite = false;
+    params.file_name = dir.string() + "/old.trk";
     headless::script_dialogs({DialogAnswer{"old"}});
-    SaveDialogResult r = run_save_dialog(spec);
+    SaveDialogResult r = run_save_dialog(params);
     EXPECT_EQ(r.path, d + "/old.trk");
 }
 

@@ -158,6 +158,54 @@ TEST_F(Drawing, DibSectionsKeepBottomUpRowsInEveryDepth) {
     }
 }
 
+// A blit between bitmaps of one format copies the stored values row by row, as the pixel-by-pixel
+// copy does (a 32-bit pixel's fourth byte made the zero every stored pixel has), and only where
+// its source lies within the source bitmap.
+TEST_F(Drawing, UnscaledBlitsBetweenOneFormatCopyTheStoredValuesWithinTheSource) {
+    for (int bits : {32, 24, 16, 8}) {
+        BitmapFormat f{6, -3, bits, {}};
+        for (int i = 0; i < 256; ++i) {
+            f.colours.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7, 0});
+        }
+        const ObjectId from = create_dib_section(f);
+        const ObjectId to = create_dib_section(f);
+        uint8_t* in = bitmap_bits(from);
+        uint8_t* out = bitmap_bits(to);
+        const int32_t stride = Surface::stride_for(6, bits);
+        for (int32_t i = 0; i < stride * 3; ++i) {
+            in[i] = static_cast<uint8_t>(0x80 | (i * 37));  // every unused bit set as well
+            out[i] = 0x11;
+        }
+        const DcId source = create_memory_dc();
+        const DcId target = create_memory_dc();
+        select_object(source, from);
+        select_object(target, to);
+        // Two columns and one row of the box lie left of and above the source.
+        ASSERT_TRUE(bit_blt(target, 1, 0, 5, 3, source, -2, -1, gdi::srccopy)) << bits;
+        const int bytes = bits / 8;
+        for (int32_t y = 0; y < 3; ++y) {
+            for (int32_t x = 0; x < 6; ++x) {
+                for (int b = 0; b < bytes; ++b) {
+                    const uint8_t got = out[y * stride + x * bytes + b];
+                    uint8_t want = 0x11;
+                    if (x >= 3 && y >= 1) {
+                        want = in[(y - 1) * stride + (x - 3) * bytes + b];
+                        if (bits == 32 && b == 3) {
+                            want = 0;
+                        }
+                    }
+                    ASSERT_EQ(got, want)
+                        << bits << " bits, pixel " << x << "," << y << " byte " << b;
+                }
+            }
+        }
+        delete_dc(source);
+        delete_dc(target);
+        delete_object(from);
+        delete_object(to);
+    }
+}
+
 TEST_F(Drawing, StretchDibitsScalesAndMeasuresBottomUpSourcesFromTheBottom) {
     // A 2 x 2 bottom-up 8-bit picture: bottom row red, blue; top row blue, red.
     std::vector<uint8_t> bits = {1, 2, 0, 0, 2, 1, 0, 0};

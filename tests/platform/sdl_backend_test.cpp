@@ -251,19 +251,20 @@ TEST_F(SdlBackend, PlaysSoundsToTheirEnd) {
 // Cancel in that window tells the dialog's procedure.
 TEST_F(SdlBackend, ShowsDialogsInWindowsOfTheirOwnAndTakesTheirInput) {
     static int cancels = 0;
-    const ProgressDialogSpec spec{no_window, "File Transfer", "Transferring TEST.TRK", 100,
-                                  [](WindowId, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
-                                      cancels += message == msg::command;
-                                      return 0;
-                                  }};
+    const ProgressDialogSpec params{
+        no_window, "File Transfer", "Transferring TEST.TRK", 100,
+        [](WindowId, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+            cancels += message == msg::command;
+            return 0;
+        }};
     ASSERT_TRUE(open_display_on(headless_backend()));
-    WindowId d = create_progress_dialog(spec);
+    WindowId d = create_progress_dialog(params);
     set_progress_position(d, 40);
     const headless::ShownDialog recorded = headless::shown_dialogs().back();
     destroy_window(d);
 
     ASSERT_TRUE(open_display_on(*sdl));
-    d = create_progress_dialog(spec);
+    d = create_progress_dialog(params);
     ASSERT_NE(d, no_window);
     set_progress_position(d, 40);
     std::vector<uint32_t> shown;

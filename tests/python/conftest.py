@@ -126,6 +126,22 @@ def tracker(simulator):
         yield t
 
 
+def wait_for_status(simulator, start, timeout=15.0, hold=0.3):
+    """Waits until the simulator's status line starts with start (its mode settled) and has
+    stayed so for hold seconds; False when it never does."""
+    deadline = time.monotonic() + timeout
+    since = None
+    while time.monotonic() < deadline:
+        if simulator.console("status").startswith(start + ","):
+            since = since or time.monotonic()
+            if time.monotonic() - since >= hold:
+                return True
+        else:
+            since = None
+        time.sleep(0.01)
+    return False
+
+
 def write_data_file(path, rate=500, eyes="both", trials=2, trial_ms=1500):
     """A data file written by the simulated tracker's own writer, through a recording session."""
     require_private_network()

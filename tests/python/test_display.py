@@ -1,5 +1,7 @@
-"""The experiment window from Python, on the headless screen: made, drawn and saved."""
+"""The experiment window from Python, on the headless screen: made, drawn and saved, and a
+gaze-contingent window moved and hidden on it."""
 
+import numpy as np
 import pytest
 from PIL import Image
 
@@ -41,3 +43,41 @@ def test_a_closed_window_cannot_be_drawn():
     window = display.Window(100, 100)
     with pytest.raises(RuntimeError):
         window.clear()
+
+
+def test_a_gaze_window_shows_the_inside_picture_where_it_is_moved(tmp_path):
+    display.set_screen_mode(320, 240)
+    inside = display.Bitmap(np.full((240, 320, 3), (250, 0, 0)))
+    ramp = np.zeros((240, 320, 3), dtype=int)
+    ramp[:, :, 2] = np.arange(320) * 255 // 319  # blue growing to the right
+    outside = display.Bitmap(ramp)
+    with inside, outside, display.Window(320, 240) as window:
+        window.draw(inside)
+        gaze = window.gaze_window(inside, outside, 40, 30, dead_band=5)
+        gaze.move(100, 100)
+        window.save_picture(tmp_path / "shown.png")
+        gaze.move(103, 98)  # within the dead band: it stays
+        gaze.move(200.4, 150)
+        window.save_picture(tmp_path / "moved.png")
+        gaze.hide()
+        window.save_picture(tmp_path / "hidden.png")
+    with Image.open(tmp_path / "shown.png") as shown:
+        assert shown.convert("RGB").getpixel((100, 100)) == (250, 0, 0)
+        assert shown.convert("RGB").getpixel((10, 10)) == (0, 0, 10 * 255 // 319)
+    with Image.open(tmp_path / "moved.png") as moved:
+        pixels = moved.convert("RGB")
+        # Out of the band it follows at the band's distance: centred on (195, 145).
+        assert pixels.getpixel((195 - 20, 145 - 15)) == (250, 0, 0)
+        assert pixels.getpixel((195 + 19, 145 + 14)) == (250, 0, 0)
+        assert pixels.getpixel((195 + 20, 145)) == (0, 0, 215 * 255 // 319)
+        assert pixels.getpixel((100, 100)) == (0, 0, 100 * 255 // 319)
+    with Image.open(tmp_path / "hidden.png") as hidden:
+        assert hidden.convert("RGB").getpixel((195, 145)) == (0, 0, 195 * 255 // 319)
+    ocutrax.terminal_break(False)
+
+
+def test_a_bitmap_is_a_picture_of_three_colour_parts():
+    with pytest.raises(ValueError):
+        display.Bitmap(np.zeros((10, 10)))
+    with pytest.raises(ValueError):
+        display.Bitmap(np.full((2, 2, 3), 300))

@@ -2,10 +2,11 @@
 when no tracker answers."""
 
 import re
+import threading
 
 from PIL import Image
 
-from conftest import SOURCE, run_python
+from conftest import SOURCE, run_python, wait_for_status
 
 EXAMPLE = SOURCE / "examples" / "python" / "fixation_trials.py"
 
@@ -14,19 +15,38 @@ def trial_lines(output):
     return re.findall(r"^trial (\d): (\d+) samples, (\d+) fixations", output, re.M)
 
 
+def operate_setup(simulator):
+    """The tracker's operator during the example's setup: a calibration, then Escape."""
+    for status, line in [("setup menu (mode 3)", "key c"), ("calibration (mode 11)", None),
+                         ("setup menu (mode 3)", "key esc")]:
+        assert wait_for_status(simulator, status), f"the example never reached {status}"
+        if line:
+            simulator.console(line)
+
+
 def test_three_trials_against_the_tracker(start_simulator, tmp_path):
-    simulator = start_simulator("--log", "-")
+    simulator = start_simulator("--auto-accept-ms", "60")
+    operator = threading.Thread(target=operate_setup, args=(simulator,), daemon=True)
+    operator.start()
     result = run_python(str(EXAMPLE), "--cross-ms", "600", cwd=tmp_path)
+    operator.join(5)
     assert result.returncode == 0, result.stdout + result.stderr
     assert "connected to OCUTRAX 4.2.0 (simulated)" in result.stdout
+    assert "setup done; calibrated: YES" in result.stdout
     trials = trial_lines(result.stdout)
     assert [t[0] for t in trials] == ["1", "2", "3"], result.stdout
     for _, samples, fixations in trials:
         assert int(samples) > 600 and int(fixations) >= 1  # 1000 Hz for about a second
     assert result.stdout.rstrip().endswith("done")
-    # A message at each change of the screen, in order, as the tracker received them.
-    log = "\n".join(simulator.printed_until("disconnect"))
-    received = re.findall(r'recv .*: message #\d+ "(.*)"', log)
+    # The data file, copied home whole.
+    copied = re.search(r"^data file copied home: trials.trk, (\d+) bytes$", result.stdout, re.M)
+    assert copied, result.stdout
+    data_file = (tmp_path / "trials.trk").read_bytes()
+    assert len(data_file) == int(copied.group(1)) > 0
+    assert data_file.startswith(b"** OCUTRAX DATA FILE\n")
+    assert b"\tTRIAL_RESULT 3\n" in data_file
+    # A message at each change of the screen, in order, as the tracker wrote them.
+    received = re.findall(r"^MSG\t\d+\t(.*)$", data_file.decode(), re.M)
     expected = ["STIMULUS"]
     for t in (1, 2, 3):
         expected += [f"TRIALID {t}", "BLANK_SCREEN", "FIXATION_CROSS_ON", "FIXATION_CROSS_OFF",

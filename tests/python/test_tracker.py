@@ -275,3 +275,23 @@ def test_clock_restarts_when_the_tracker_connects(simulator):
         start = ocutrax.current_time()
         waited = ocutrax.msec_delay(20)
         assert waited >= 20 and ocutrax.current_time() - start >= 20
+
+
+# ---- The data file --------------------------------------------------------------------------
+
+
+def test_the_data_file_is_copied_home(tracker, tmp_path):
+    tracker.open_data_file("copy.trk")
+    tracker.message("IN THE FILE")
+    tracker.close_data_file()
+    size = tracker.receive_data_file("copy.trk", tmp_path / "home.trk")
+    copied = (tmp_path / "home.trk").read_bytes()
+    assert len(copied) == size > 0
+    assert b"\tIN THE FILE\n" in copied
+    # Into a directory, under the tracker's name for it.
+    assert tracker.receive_data_file("copy.trk", tmp_path, directory=True) == size
+    assert (tmp_path / "copy.trk").read_bytes() == copied
+    with pytest.raises(ocutrax.OcutraxError) as refused:
+        tracker.receive_data_file("absent.trk", tmp_path / "absent.trk")
+    assert refused.value.code == k.TRANSFER_TIMEOUT  # the tracker sent no name block
+    assert not (tmp_path / "absent.trk").exists()

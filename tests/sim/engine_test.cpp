@@ -23,13 +23,13 @@ TEST_F(Engine, PacketsNoFeatureTakesAreLoggedAsSuchAndTheTrackerGoesOn) {
     Bytes block(40, 0);
     block[0] = 7;  // a file block: the tracker sends those, it takes none
     display.send(block);
-    display.send(request_packet(50, 7, ""));  // an image acknowledgement
+    display.send(request_packet(23, 7, ""));  // a request of a subtype no tracker has
     ASSERT_TRUE(display.time_request());      // both were handled before this answer
     sim->stop();
     const std::string text = log.str();
     EXPECT_NE(text.find("no feature of the tracker takes packets of type 7"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("no feature of the tracker takes requests of subtype 50"),
+    EXPECT_NE(text.find("no feature of the tracker takes requests of subtype 23"),
               std::string::npos)
         << text;
 }

@@ -175,6 +175,41 @@ TEST_F(FileTransfer, WithoutADataDirectoryTheFilesGoToATemporaryOneRemovedAfterw
     EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
+// Any file in the data directory is served by its name, one there before the tracker started
+// (an earlier run's, or one the operator put there) as well.
+TEST_F(FileTransfer, AnyFileInTheDataDirectoryIsServedByName) {
+    char pattern[] = "/tmp/ocutrax-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path top = pattern;
+    Bytes earlier(700);
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        earlier[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    std::ofstream(top / "earlier.trk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(earlier.data()),
+               static_cast<std::streamsize>(earlier.size()));
+    ocutrax_sim::Options o = fast();
+    o.data_dir = top.string();
+    start_connected(o);
+    ok("start_file_transfer earlier.trk");
+    const auto name = display.expect(7);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(be32(name->bytes, 20), 700u);
+    EXPECT_EQ(text_at(name->bytes, 28, 200), "C:\\DATA\\earlier.trk");
+    const auto [first, head] = block(0);
+    const auto [second, tail] = block(512);
+    EXPECT_EQ(first, 512);
+    EXPECT_EQ(second, 188);
+    Bytes copy = head;
+    copy.insert(copy.end(), tail.begin(), tail.end());
+    EXPECT_EQ(copy, earlier);
+    // A name that reaches outside the directory is not served.
+    EXPECT_EQ(display.command("start_file_transfer ../earlier.trk")->a, 0);  // its last part
+    EXPECT_EQ(display.command("start_file_transfer ..")->a, 2);
+    sim.reset();
+    std::filesystem::remove_all(top);
+}
+
 TEST_F(FileTransfer, StartIsRefusedWithoutSuchAFile) {
     start_connected();
     EXPECT_EQ(display.command("start_file_transfer ")->a, 3);
@@ -182,6 +217,44 @@ TEST_F(FileTransfer, StartIsRefusedWithoutSuchAFile) {
     EXPECT_EQ(r->a, 3);
     EXPECT_EQ(r->text, "no data file named nothing.trk");
     EXPECT_FALSE(display.expect(7, -1, 100ms));
+}
+
+TEST_F(FileTransfer, TheFileFaultLosesOrDoublesFilePacketsOnly) {
+    // Everything lost: the name block and the blocks, not the command's reply.
+    ocutrax_sim::Options options = fast();
+    options.file_fault = ocutrax_sim::FileFault::drop;
+    options.file_fault_percent = 100;
+    start_connected(options);
+    sim->store_file("f.trk", Bytes(600, 7));
+    ok("start_file_transfer f.trk");
+    EXPECT_FALSE(display.expect(7, -1, 100ms));
+
+    // Everything twice; then about half of them twice, the same ones for the same seed.
+    sim->set_file_fault(ocutrax_sim::FileFault::duplicate, 100);
+    ok("start_file_transfer f.trk");
+    EXPECT_TRUE(display.expect(7));
+    EXPECT_TRUE(display.expect(7));
+    EXPECT_EQ(block(512).first, 88);
+    const auto copy = display.expect(7);  // the answer's copy
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(be32(copy->bytes, 20), 512u);
+    const auto doubled = [&](std::uint32_t seed) {
+        sim->set_file_fault(ocutrax_sim::FileFault::duplicate, 50, seed);
+        std::vector<bool> twice;
+        for (int i = 0; i < 40; ++i) {
+            block(0);
+            twice.push_back(display.expect(7, -1, 50ms).has_value());
+        }
+        return twice;
+    };
+    const std::vector<bool> first = doubled(5);
+    const auto count = std::count(first.begin(), first.end(), true);
+    EXPECT_GT(count, 8);
+    EXPECT_LT(count, 32);
+    EXPECT_EQ(doubled(5), first);
+    sim->set_file_fault(ocutrax_sim::FileFault::none, 0);
+    EXPECT_EQ(block(0).first, 512);
+    EXPECT_FALSE(display.expect(7, -1, 50ms));
 }
 
 }  // namespace

@@ -222,11 +222,17 @@ TEST_F(Modes, UserMenuSelectionsAreSentAndTheMenuStays) {
     EXPECT_EQ(s->mode, 5);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(sim->mode(), Mode::user_menu_1);
+    // The operator's selection from a script (the console's menu N) is the key's.
+    EXPECT_TRUE(sim->choose_menu_item(4));
+    EXPECT_EQ(display.reply(150)->b, 4);
+    EXPECT_FALSE(sim->choose_menu_item(0));
+    EXPECT_FALSE(sim->choose_menu_item(10));
     ok("display_user_menu 3");
     settled_in(Mode::user_menu_3);
     key('1');  // selection 1 opens the setup menu
     EXPECT_EQ(display.reply(150)->b, 1);
     settled_in(Mode::setup_menu);
+    EXPECT_FALSE(sim->choose_menu_item(2));  // no menu is shown
 }
 
 TEST_F(Modes, RecordingModesAndTheOperatorsAbort) {

@@ -81,10 +81,26 @@ TEST(CommandLine, ReadsEveryOption) {
 }
 
 TEST(CommandLine, ReadsTheRecordingOptions) {
-    const auto c = parse_command_line(
-        {"--sample-rate", "2000", "--eyes", "1", "--eye-seed", "77", "--eye-profile", "Reading",
-         "--link-sample-data", "gaze,extra", "--link-event-filter", "blink,button",
-         "--button-schedule", "250:3", "--data-fault", "reorder:12:9"});
+    const auto c = parse_command_line({"--sample-rate",
+                                       "2000",
+                                       "--eyes",
+                                       "1",
+                                       "--eye-seed",
+                                       "77",
+                                       "--eye-profile",
+                                       "Reading",
+                                       "--link-sample-data",
+                                       "gaze,extra",
+                                       "--link-event-filter",
+                                       "blink,button",
+                                       "--button-schedule",
+                                       "250:3",
+                                       "--data-fault",
+                                       "reorder:12:9",
+                                       "--camera-fault",
+                                       "drop:7",
+                                       "--file-fault",
+                                       "duplicate:30"});
     ASSERT_EQ(c.error, "");
     const ocutrax_sim::RecordingSettings& r = c.options.recording;
     EXPECT_EQ(r.sample_rate, 2000u);
@@ -99,6 +115,12 @@ TEST(CommandLine, ReadsTheRecordingOptions) {
     EXPECT_EQ(c.options.data_fault, ocutrax_sim::DataFault::reorder);
     EXPECT_EQ(c.options.data_fault_percent, 12u);
     EXPECT_EQ(c.options.data_fault_seed, 9u);
+    EXPECT_EQ(c.options.camera_fault, ocutrax_sim::CameraFault::drop);
+    EXPECT_EQ(c.options.camera_fault_percent, 7u);
+    EXPECT_EQ(c.options.camera_fault_seed, 1u);
+    EXPECT_EQ(c.options.file_fault, ocutrax_sim::FileFault::duplicate);
+    EXPECT_EQ(c.options.file_fault_percent, 30u);
+    EXPECT_EQ(c.options.file_fault_seed, 1u);
 }
 
 TEST(CommandLine, RefusesBadArgumentsWithAReason) {
@@ -122,12 +144,15 @@ TEST(CommandLine, RefusesBadArgumentsWithAReason) {
                                                        {"--data-fault", "drop"},
                                                        {"--data-fault", "shuffle:5"},
                                                        {"--data-fault", "drop:101"},
+                                                       {"--file-fault", "reorder:5"},
+                                                       {"--file-fault", "off:5"},
                                                        {"--data-dir", ""},
 
                                                        {"--gaze-offset", "0.5"},
                                                        {"--gaze-offset", "11,0"},
                                                        {"--gaze-offset", "nan,0"},
-                                                       {"--gaze-offset", "1,2,3"}};
+                                                       {"--gaze-offset", "1,2,3"},
+                                                       {"--camera-fault", "duplicate:5"}};
     for (const auto& args : bad) {
         const auto c = parse_command_line(args);
         EXPECT_NE(c.error, "") << args[0];
@@ -160,6 +185,10 @@ TEST(CommandLine, ManualPageNamesEveryOptionAndCommand) {
                              "--link-event-filter",
                              "--button-schedule",
                              "--data-fault",
+                             "--camera-fault",
+                             "CAMERA KEYS",
+                             "--file-fault",
+                             "file-fault",
                              "--clock-start-ms",
                              "--data-dir",
                              "--log-data",
@@ -267,6 +296,18 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(ocutrax_sim::console_line(sim, "data-fault off"), "data fault off");
     EXPECT_NE(ocutrax_sim::console_line(sim, "data-fault drop").find("data-fault drop|"),
               std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "camera-fault reorder 50"),
+              "camera fault reorder 50 %");
+    EXPECT_NE(ocutrax_sim::console_line(sim, "camera-fault duplicate 5").find("camera-fault "),
+              std::string::npos);
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "camera"),
+              "camera: left eye, pupil threshold 55, CR threshold 235, grey; 0 pictures sent "
+              "whole, 0 given up");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "file-fault duplicate 20"),
+              "file fault duplicate 20 %");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "file-fault off"), "file fault off");
+    EXPECT_NE(ocutrax_sim::console_line(sim, "file-fault reorder 5").find("file-fault drop|"),
+              std::string::npos);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "eye-profile SEARCH"),
               "eye profile search from the next recording");
     EXPECT_EQ(sim.recording_settings().eye_profile, ocutrax_sim::EyeProfile::search);
@@ -281,6 +322,12 @@ TEST_F(Program, ConsoleDrivesTheOperatorsKeysAndFaults) {
     EXPECT_EQ(sim.gaze_offset().x, 0.5);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "sent"), "0 data packets, 0 samples, 0 events sent");
     EXPECT_EQ(ocutrax_sim::console_line(sim, "abort"), "not recording: nothing to abort");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "menu 2"), "no user menu is shown (idle)");
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "menu 0"), "menu selections are numbered 1 to 9");
+    ASSERT_TRUE(display.command("display_user_menu 1"));
+    ASSERT_TRUE(sim.wait_for_mode(ocutrax_sim::Mode::user_menu_1, std::chrono::milliseconds(1000)));
+    EXPECT_EQ(ocutrax_sim::console_line(sim, "menu 2"), "selection 2 chosen");
+    EXPECT_EQ(display.reply(150)->b, 2);
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "connection ended");
     EXPECT_FALSE(sim.connected());
     EXPECT_EQ(ocutrax_sim::console_line(sim, "end"), "no display computer is connected");

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not possible now, or not simulated: a code and a reason.
         CommandCase{"accept_target_fixation", 3}, CommandCase{"apply_last_drift_correction 1.0", 3},
         CommandCase{"start_playback", 3}, CommandCase{"start_file_transfer ", 3},
-        CommandCase{"send_camera_image 0x13 192 160", 5},
+        CommandCase{"send_camera_image 0x13 192 160", 3},
         CommandCase{"start_bitmap_transfer 0 0 0 640 480", 0},
         CommandCase{"start_bitmap_transfer 2 0 0 640 480", 2},
         // Unknown or malformed.

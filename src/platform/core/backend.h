@@ -36,6 +36,7 @@ enum class DialogKind {
     edit,
     save,
     question,  // the save-as dialog asking whether to replace an existing file
+    picture,   // a window that only shows its picture, borderless and above all others
 };
 
 // A dialog as the core has drawn it: what a backend shows (the picture, with the title) and what
@@ -51,6 +52,10 @@ struct DialogView {
     int32_t range = 0;
     std::vector<std::pair<int, Rect>> buttons;  // item number and place, in picture coordinates
     Frame picture;                              // valid during the call only
+    // A picture window's place on the desktop (its left and top), and whether it is shown
+    // again to be raised above every other window.
+    Rect rect;
+    bool raise = false;
 };
 
 // The "not supported" answers.
@@ -85,6 +90,9 @@ inline bool show_dialog(const DialogView&) {
 }
 inline void hide_dialog(WindowId) {}
 inline void wait_for_input(int32_t) {}
+inline bool desktop_size(int32_t&, int32_t&) {
+    return false;
+}
 }  // namespace not_supported
 
 struct DisplayBackend {
@@ -116,6 +124,8 @@ struct DisplayBackend {
     void (*hide_dialog)(WindowId dialog) = not_supported::hide_dialog;
     // Waits up to the given milliseconds for input to arrive (a modal dialog with nothing to do).
     void (*wait_for_input)(int32_t milliseconds) = not_supported::wait_for_input;
+    // The size of the desktop its windows of their own are placed on; false when it has none.
+    bool (*desktop_size)(int32_t& width, int32_t& height) = not_supported::desktop_size;
 };
 
 const DisplayBackend& headless_backend();

@@ -1,7 +1,11 @@
 // Copies between surfaces: blits, nearest-pixel stretches and device-independent bitmaps drawn
 // from a caller's buffer. Colours pass through RGB unless both sides index the same colour
 // table, in which case the indices are copied as they are.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/constants.h"
 #include "platform/core/gdi_state.h"
@@ -37,13 +41,52 @@ Area normalised(int64_t x, int64_t y, int64_t w, int64_t h) {
     return a;
 }
 
-bool same_table(const Surface& a, const Surface& b) {
-    return a.bits == 8 && b.bits == 8 && a.colours == b.colours;
+// Raw pixel values mean the same colour on both sides: the same true-colour depth, or 8 bits
+// indexing the same colour table.
+bool same_meaning(const Surface& a, const Surface& b) {
+    return a.bits == b.bits && (a.bits != 8 || a.colours == b.colours);
 }
 
 // The source coordinate under the centre of destination pixel i of n, for a source span of m.
 int64_t source_of(int64_t i, int64_t n, int64_t m) {
     return (2 * i + 1) * m / (2 * n);
+}
+
+// An unscaled, unmirrored copy between two surfaces whose stored values mean the same colours
+// moves them a row at a time, as the pixel-by-pixel copy below would (a 32-bit pixel's fourth
+// byte made the zero that every stored pixel has). Only the destination pixels of `area` whose
+// source lies within the source's clip are written.
+void copy_rows(const Canvas& dst, const Area& d, const Canvas& src, const Area& s,
+               const Rect& area) {
+    const Surface& from = *src.surface;
+    Surface& to = *dst.surface;
+    // The source pixel of destination pixel (tx, ty) is (tx + shift_x, ty + shift_y).
+    const int64_t shift_x = s.x + src.dx - d.x - dst.dx;
+    const int64_t shift_y = s.y + src.dy - d.y - dst.dy;
+    const int64_t x0 = std::max<int64_t>(area.left, src.clip.left - shift_x);
+    const int64_t x1 = std::min<int64_t>(area.right, src.clip.right - shift_x);
+    const int64_t y0 = std::max<int64_t>(area.top, src.clip.top - shift_y);
+    const int64_t y1 = std::min<int64_t>(area.bottom, src.clip.bottom - shift_y);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    const auto bytes = static_cast<size_t>(to.bits / 8);
+    const auto count = static_cast<size_t>(x1 - x0);
+    for (int64_t ty = y0; ty < y1; ++ty) {
+        const uint8_t* in = from.row(static_cast<int32_t>(ty + shift_y)) +
+                            static_cast<size_t>(x0 + shift_x) * bytes;
+        uint8_t* out = to.row(static_cast<int32_t>(ty)) + static_cast<size_t>(x0) * bytes;
+        if (to.bits == 32) {
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + i * 4, 4);
+                v &= 0x00FFFFFFu;
+                std::memcpy(out + i * 4, &v, 4);
+            }
+        } else {
+            std::memcpy(out, in, count * bytes);
+        }
+    }
 }
 
 // src: the source surface with the offset and clip of its context (for a caller's bitmap, the
@@ -82,32 +125,89 @@ int stretch(Gdi& g, const Dc& dst_dc, const Canvas& dst, Area d, const Canvas& s
         }
         return area.bottom - area.top;
     }
-    bool copy_index = same_table(*src.surface, *dst.surface);
+    const bool copy_raw = same_meaning(*src.surface, *dst.surface);
+    // Copied at one scale, whole rows go at once; a surface copied onto itself keeps the
+    // pixel-by-pixel order, which a row copy would not.
+    if (copy_raw && s.w == d.w && s.h == d.h && !flip_x && !flip_y && src.surface != dst.surface) {
+        copy_rows(dst, d, src, s, area);
+        return area.bottom - area.top;
+    }
+    // Each destination column's source column, worked out once for all rows (-1: clipped).
+    std::vector<int32_t> columns(static_cast<size_t>(area.right - area.left));
+    for (int32_t tx = area.left; tx < area.right; ++tx) {
+        const int64_t i = tx - d.x - dst.dx;
+        const int64_t sx = s.x + source_of(flip_x ? d.w - 1 - i : i, d.w, s.w) + src.dx;
+        columns[static_cast<size_t>(tx - area.left)] =
+            sx < src.clip.left || sx >= src.clip.right ? -1 : static_cast<int32_t>(sx);
+    }
+    // Values converted as they are first met: a table for an 8-bit source's 256, a map for the
+    // others' colours.
+    const bool source_8 = src.surface->bits == 8;
+    std::array<uint32_t, 256> index_value{};
+    std::array<bool, 256> index_known{};
     std::unordered_map<uint32_t, uint32_t> converted;
+    auto convert = [&](uint32_t raw) {
+        auto it = converted.find(raw);
+        if (it == converted.end()) {
+            it = converted.emplace(raw, value_for_rgb(g, dst, src.surface->colour_of(raw), false))
+                     .first;
+        }
+        return it->second;
+    };
+    const size_t pixel_bytes = static_cast<size_t>(dst.surface->bits / 8);
+    const size_t run_offset = static_cast<size_t>(area.left) * pixel_bytes;
+    const size_t run_bytes = static_cast<size_t>(area.right - area.left) * pixel_bytes;
+    int64_t last_sy = -1;
+    const uint8_t* last_row = nullptr;
     for (int32_t ty = area.top; ty < area.bottom; ++ty) {
         const int64_t j = ty - d.y - dst.dy;
         const int64_t sy = s.y + source_of(flip_y ? d.h - 1 - j : j, d.h, s.h) + src.dy;
         if (sy < src.clip.top || sy >= src.clip.bottom) {
             continue;
         }
+        uint8_t* to = dst.surface->row(ty);
+        if (sy == last_sy && src.surface != dst.surface) {
+            // An enlarged picture repeats its source rows: the row just made serves again
+            // (unless the copy is within one surface, where that row may be a source too).
+            std::memcpy(to + run_offset, last_row + run_offset, run_bytes);
+            continue;
+        }
+        last_sy = sy;
+        last_row = to;
+        const uint8_t* from = src.surface->row(static_cast<int32_t>(sy));
         for (int32_t tx = area.left; tx < area.right; ++tx) {
-            const int64_t i = tx - d.x - dst.dx;
-            const int64_t sx = s.x + source_of(flip_x ? d.w - 1 - i : i, d.w, s.w) + src.dx;
-            if (sx < src.clip.left || sx >= src.clip.right) {
+            const int32_t sx = columns[static_cast<size_t>(tx - area.left)];
+            if (sx < 0) {
                 continue;
             }
-            uint32_t raw = src.surface->raw(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-            if (copy_index) {
-                dst.surface->set_raw(tx, ty, raw);
+            if (copy_raw) {
+                // The same depth: the stored bytes as they are (a 32-bit pixel's fourth byte
+                // stays the zero that every stored pixel has).
+                std::memcpy(to + static_cast<size_t>(tx) * pixel_bytes,
+                            from + static_cast<size_t>(sx) * pixel_bytes,
+                            pixel_bytes == 4 ? 3 : pixel_bytes);
+                if (pixel_bytes == 4) {
+                    to[static_cast<size_t>(tx) * 4 + 3] = 0;
+                }
                 continue;
             }
-            auto it = converted.find(raw);
-            if (it == converted.end()) {
-                it = converted
-                         .emplace(raw, value_for_rgb(g, dst, src.surface->colour_of(raw), false))
-                         .first;
+            uint32_t value = 0;
+            if (source_8) {
+                const uint8_t index = from[sx];
+                if (!index_known[index]) {
+                    index_value[index] =
+                        value_for_rgb(g, dst, src.surface->colour_of(index), false);
+                    index_known[index] = true;
+                }
+                value = index_value[index];
+            } else {
+                value = convert(src.surface->raw(sx, static_cast<int32_t>(sy)));
             }
-            dst.surface->set_raw(tx, ty, it->second);
+            if (pixel_bytes == 1) {
+                to[tx] = static_cast<uint8_t>(value);
+            } else {
+                dst.surface->set_raw(tx, ty, value);
+            }
         }
     }
     return area.bottom - area.top;

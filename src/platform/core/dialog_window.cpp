@@ -371,13 +371,13 @@ WindowId open_dialog(std::unique_ptr<Dialog> dialog, WindowId owner) {
     select_object(d.dc, create_font(dialog_font_height, gdi::fw_normal, "Arial"));
     set_background_mode(d.dc, gdi::transparent);
     set_text_colour(d.dc, ink);
-    WindowSpec spec;
-    spec.title = d.title;
-    spec.rect = centred_on_screen(d.width, d.height);
-    spec.owner = owner;
-    spec.proc = dialog_proc;
-    spec.dialog = true;
-    const WindowId window = create_window(spec);
+    WindowSpec params;
+    params.title = d.title;
+    params.rect = centred_on_screen(d.width, d.height);
+    params.owner = owner;
+    params.proc = dialog_proc;
+    params.dialog = true;
+    const WindowId window = create_window(params);
     if (window == no_window) {
         delete_dc(d.dc);
         delete_object(d.picture);

@@ -5,19 +5,19 @@ namespace ocutrax::platform {
 
 using namespace detail;
 
-EditDialogResult run_edit_dialog(const EditDialogSpec& spec) {
+EditDialogResult run_edit_dialog(const EditDialogSpec& params) {
     auto d = std::make_unique<Dialog>();
     d->kind = DialogKind::edit;
-    d->title = spec.title;
+    d->title = params.title;
     d->width = across(186);
     d->height = down(74);
-    d->edit = EditBox(spec.limit, spec.upper_case);
-    d->edit.set_text(spec.text);
+    d->edit = EditBox(params.limit, params.upper_case);
+    d->edit.set_text(params.text);
     d->items = {
         Item{.id = dialog_item::prompt,
              .kind = ItemKind::text,
              .rect = layout(10, 7, 165, 15),
-             .text = spec.prompt,
+             .text = params.prompt,
              .centred = true},
         Item{.id = dialog_item::edit, .kind = ItemKind::edit, .rect = layout(49, 28, 87, 12)},
         Item{.id = dialog_item::ok,
@@ -30,7 +30,7 @@ EditDialogResult run_edit_dialog(const EditDialogSpec& spec) {
              .rect = layout(101, 53, 50, 14),
              .text = "Cancel"},
     };
-    const size_t limit = spec.limit;
+    const size_t limit = params.limit;
     d->on_button = [limit](Dialog& dialog, int button) {
         dialog.done = true;
         dialog.end = button == dialog_item::ok       ? DialogEnd::ok
@@ -40,7 +40,7 @@ EditDialogResult run_edit_dialog(const EditDialogSpec& spec) {
         dialog.result = limit > 0 ? dialog.edit.text().substr(0, limit) : dialog.edit.text();
     };
     EditDialogResult r;
-    r.end = run_modal(std::move(d), spec.owner, r.text);
+    r.end = run_modal(std::move(d), params.owner, r.text);
     return r;
 }
 

@@ -1,4 +1,5 @@
 // Logical palettes, their realisation on the 8-bit screen and the system palette.
+#include <array>
 #include <utility>
 
 #include "platform/constants.h"
@@ -125,6 +126,7 @@ int realize_palette(DcId dc) {
         return 0;
     }
     Surface& screen = g.screen;
+    const std::array<PaletteEntry, 256> before = screen.colours;
     int n = g.palette_use == gdi::syspal_nostatic ? 1 : 10;
     int first_free = n;
     int last_free = 255 - n;
@@ -160,8 +162,11 @@ int realize_palette(DcId dc) {
         }
     }
     p->realised = true;
-    // The screen's pixels index the system palette, so every one of them may show a new colour.
-    mark_screen_changed(g);
+    // The screen's pixels index the system palette, so every one of them may show a new colour;
+    // a palette realised again as it was changes none.
+    if (screen.colours != before) {
+        mark_screen_changed(g);
+    }
     return static_cast<int>(count);
 }
 

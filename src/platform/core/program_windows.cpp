@@ -58,12 +58,12 @@ WindowId create_program_window(const std::string& title, int32_t left, int32_t t
     if (width <= 0 || height <= 0 || right > INT32_MAX || bottom > INT32_MAX) {
         return no_window;
     }
-    WindowSpec spec;
-    spec.title = title;
-    spec.rect = Rect{left, top, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
-    spec.proc = proc ? program_proc : nullptr;
+    WindowSpec params;
+    params.title = title;
+    params.rect = Rect{left, top, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    params.proc = proc ? program_proc : nullptr;
     proc_being_created = proc;
-    WindowId id = create_window(spec);
+    WindowId id = create_window(params);
     proc_being_created = nullptr;
     return id;
 }

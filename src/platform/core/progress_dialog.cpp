@@ -9,18 +9,18 @@ namespace ocutrax::platform {
 
 using namespace detail;
 
-WindowId create_progress_dialog(const ProgressDialogSpec& spec) {
+WindowId create_progress_dialog(const ProgressDialogSpec& params) {
     auto d = std::make_unique<Dialog>();
     d->kind = DialogKind::progress;
-    d->title = spec.title;
+    d->title = params.title;
     d->width = across(186);
     d->height = down(79);
-    d->range = std::max(spec.range, 1);
+    d->range = std::max(params.range, 1);
     d->items = {
         Item{.id = dialog_item::progress_text,
              .kind = ItemKind::text,
              .rect = layout(7, 7, 172, 22),
-             .text = spec.text,
+             .text = params.text,
              .centred = true},
         Item{.id = dialog_item::progress_bar,
              .kind = ItemKind::bar,
@@ -31,13 +31,13 @@ WindowId create_progress_dialog(const ProgressDialogSpec& spec) {
              .text = "Cancel",
              .default_button = true},
     };
-    d->notify = spec.notify;
+    d->notify = params.notify;
     d->on_button = [](Dialog& dialog, int button) {
         dialog.notify_pending = true;
         dialog.notify_message = button == 0 ? msg::close : msg::command;
         dialog.notify_parameter = button == 0 ? 0 : static_cast<uintptr_t>(dialog_item::cancel);
     };
-    return open_dialog(std::move(d), spec.owner);
+    return open_dialog(std::move(d), params.owner);
 }
 
 bool set_progress_text(WindowId dialog, const std::string& text) {

@@ -115,21 +115,21 @@ void save_pressed(Dialog& d, const Rules& rules) {
 
 }  // namespace
 
-SaveDialogResult run_save_dialog(const SaveDialogSpec& spec) {
+SaveDialogResult run_save_dialog(const SaveDialogSpec& params) {
     namespace fs = std::filesystem;
     auto d = std::make_unique<Dialog>();
     d->kind = DialogKind::save;
-    d->title = spec.title;
+    d->title = params.title;
     d->width = 360;
     d->height = 150;
-    const fs::path given = with_slashes(spec.file_name);
+    const fs::path given = with_slashes(params.file_name);
     std::error_code error;
-    d->directory = !spec.directory.empty()   ? with_slashes(spec.directory)
+    d->directory = !params.directory.empty() ? with_slashes(params.directory)
                    : given.has_parent_path() ? given.parent_path().string()
                                              : fs::current_path(error).string();
     d->edit.set_text(given.filename().string());
     const std::string type =
-        spec.filters.empty() ? std::string{} : "Save as type: " + spec.filters.front().first;
+        params.filters.empty() ? std::string{} : "Save as type: " + params.filters.front().first;
     d->items = {
         Item{.id = directory_line,
              .kind = ItemKind::text,
@@ -152,8 +152,8 @@ SaveDialogResult run_save_dialog(const SaveDialogSpec& spec) {
              .rect = {270, 118, 345, 141},
              .text = cancel_label},
     };
-    const Rules rules{extension_to_add(spec.default_extension), spec.ask_before_overwrite,
-                      spec.path_must_exist};
+    const Rules rules{extension_to_add(params.default_extension), params.ask_before_overwrite,
+                      params.path_must_exist};
     d->on_button = [rules](Dialog& dialog, int button) {
         if (dialog.kind == DialogKind::question) {
             if (button == dialog_item::ok) {
@@ -170,7 +170,7 @@ SaveDialogResult run_save_dialog(const SaveDialogSpec& spec) {
         }
     };
     SaveDialogResult r;
-    r.end = run_modal(std::move(d), spec.owner, r.path);
+    r.end = run_modal(std::move(d), params.owner, r.path);
     return r;
 }
 

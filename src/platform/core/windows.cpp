@@ -227,6 +227,12 @@ WindowId foreground_window() {
     return w.foreground;
 }
 
+WindowId top_window() {
+    World& w = world();
+    std::lock_guard lock(w.mutex);
+    return w.z_order.empty() ? no_window : w.z_order.front();
+}
+
 bool bring_window_to_top(WindowId window) {
     World& w = world();
     std::lock_guard lock(w.mutex);

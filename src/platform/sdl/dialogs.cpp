@@ -1,6 +1,6 @@
 // Dialogs under SDL: each dialog's picture, drawn by the core, in a window of its own that stays
-// above the screen's window. Their input comes through the backend's event pump, which hands the
-// events of these windows here.
+// above the screen's window; picture windows (the splash) the same way, without a frame. Their
+// input comes through the backend's event pump, which hands the events of these windows here.
 #include <SDL.h>
 
 #include <map>
@@ -53,23 +53,47 @@ MouseButton button_of(Uint8 b) {
 bool show_dialog(const DialogView& view) {
     auto& all = windows();
     auto it = all.find(view.window);
+    // A picture window (the splash) has no frame and its own place; a dialog is centred.
+    const bool picture = view.kind == DialogKind::picture;
     if (it == all.end()) {
         if (!init_video()) {
             return false;
         }
-        SDL_Window* window = SDL_CreateWindow(
-            view.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, view.picture.width,
-            view.picture.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
+        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP;
+        if (picture) {
+            flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+        }
+        SDL_Window* window =
+            SDL_CreateWindow(view.title.c_str(), picture ? view.rect.left : SDL_WINDOWPOS_CENTERED,
+                             picture ? view.rect.top : SDL_WINDOWPOS_CENTERED, view.picture.width,
+                             view.picture.height, flags);
         if (!window) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
+        give_icon(window);
         it = all.emplace(view.window, window).first;
         SDL_RaiseWindow(window);
+    } else if (view.raise) {
+        SDL_RaiseWindow(it->second);
     }
     SDL_SetWindowTitle(it->second, view.title.c_str());
     copy_picture(it->second, view.picture);
     return true;
+}
+
+bool desktop_size(int32_t& width, int32_t& height) {
+    if (!init_video()) {
+        return false;
+    }
+    SDL_DisplayMode mode;
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (known) {
+        width = mode.w;
+        height = mode.h;
+    }
+    return known;
 }
 
 void hide_dialog(WindowId dialog) {

@@ -14,6 +14,7 @@
 #include "platform/constants.h"
 #include "platform/core/backend.h"
 #include "platform/keyboard.h"
+#include "platform/library_icon.h"
 #include "platform/messages.h"
 #include "platform/mouse.h"
 #include "platform/sdl/key_map.h"
@@ -74,6 +75,7 @@ bool sdl_open(int32_t width, int32_t height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    sdl::give_icon(s.window);
     s.window_id = SDL_GetWindowID(s.window);
     s.width = width;
     s.height = height;
@@ -260,6 +262,7 @@ const DisplayBackend* sdl_backend() {
         .show_dialog = sdl::show_dialog,
         .hide_dialog = sdl::hide_dialog,
         .wait_for_input = sdl::wait_for_input,
+        .desktop_size = sdl::desktop_size,
     };
     return &backend;
 }
@@ -273,6 +276,17 @@ bool init_video() {
     // in the environment still decides).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+void give_icon(SDL_Window* window) {
+    const LibraryIcon& icon = library_icon();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (surface) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
 }
 
 bool read_surface_pixels(SDL_Window* window, std::vector<uint32_t>& pixels, int32_t& width,

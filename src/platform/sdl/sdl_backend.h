@@ -33,8 +33,13 @@ uint32_t sound_output_devices();
 // kept as the display server's own images.
 bool init_video();
 
-// Dialogs in windows of their own (dialogs.cpp).
+// Gives a window the library's icon.
+void give_icon(SDL_Window* window);
+
+// Dialogs and picture windows in windows of their own (dialogs.cpp), placed on the desktop
+// whose size desktop_size gives.
 bool show_dialog(const DialogView& view);
+bool desktop_size(int32_t& width, int32_t& height);
 void hide_dialog(WindowId dialog);
 void wait_for_input(int32_t milliseconds);
 bool has_dialogs();
