@@ -6,13 +6,14 @@
 #   make install PREFIX=DIR   installs into DIR (default: CMake's, /usr/local)
 
 BUILD ?= build
-CLANG_BUILD ?= build-clang
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?=
 
-.PHONY: all deps build clang test unit unit-clang fuzz demo docs install clean format
+.PHONY: all deps build asan tsan test unit unit-asan unit-tsan fuzz demo docs install clean format
 
 all: build
 
@@ -25,12 +26,22 @@ $(BUILD)/build.ninja: CMakeLists.txt
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The same project built with clang, warnings as errors too, so that both compilers keep it clean.
-$(CLANG_BUILD)/build.ninja: CMakeLists.txt
-	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCUTRAX_WERROR=ON
+# The same project under the sanitizers, warnings as errors too: with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (so that clang keeps it clean as well as GCC), and with GCC,
+# ThreadSanitizer (clang's runtime for it cannot be loaded into the Python interpreter).
+$(ASAN_BUILD)/build.ninja: CMakeLists.txt
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DOCUTRAX_WERROR=ON -DOCUTRAX_SANITIZE_ADDRESS=ON
 
-clang: deps $(CLANG_BUILD)/build.ninja
-	cmake --build $(CLANG_BUILD) -j $(JOBS)
+asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+$(TSAN_BUILD)/build.ninja: CMakeLists.txt
+	CC=gcc CXX=g++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DOCUTRAX_WERROR=ON -DOCUTRAX_SANITIZE_THREAD=ON
+
+tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DOCUTRAX_FUZZ=ON -DOCUTRAX_WERROR=OFF \
@@ -38,15 +49,18 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tests/net/isolated scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Both builds' suites run; the fuzz run comes first so that CTest's summary of the main build is
-# the last thing printed.
-test: build clang fuzz unit-clang unit
+# Every build's suite runs: the fuzz run first, then the plain build's suite, then the suite
+# under each sanitizer.
+test: build asan tsan fuzz unit unit-asan unit-tsan
 
 unit: build
 	tests/net/isolated ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
-unit-clang: clang
-	tests/net/isolated ctest --test-dir $(CLANG_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+unit-asan: asan
+	tests/net/isolated ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+unit-tsan: tsan
+	tests/net/isolated ctest --test-dir $(TSAN_BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
 # Only the library, the simulator, the examples and the benchmarks that scripts/demo runs.
 demo: deps $(BUILD)/build.ninja
@@ -64,4 +78,4 @@ format:
 	    xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,9 @@
 // Heap allocations on the receive path: the simulated tracker (a process of its own) streams
 // binocular samples and events at 2000 Hz while this process only reads them; every operator
-// new in this process during the measured window is counted. The receive thread copies items
-// into the queue fixed at open, so the figure should be 0 per packet, on a quiet machine and under
-// a load of spinning processes on all but two cores alike.
+// new in this process during the measured window is counted (under a sanitizer, every
+// allocation its runtime sees). The receive thread copies items into the queue fixed at open,
+// so the figure should be 0 per packet, on a quiet machine and under a load of spinning
+// processes on all but two cores alike.
 //
 //   tests/net/isolated build/bench/bench_data_receive_allocations [seconds]
 #include <atomic>
@@ -18,6 +19,13 @@
 #include "sim_process.h"
 #include "support/load.h"
 
+#ifdef OCUTRAX_SANITIZER_BUILD
+// The sanitizers' allocator hook (GCC's runtimes ship no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*,
+                                                                           std::size_t),
+                                                         void (*on_free)(const volatile void*));
+#endif
+
 namespace {
 
 std::atomic<unsigned long> allocations{0};
@@ -29,6 +37,7 @@ uint32_t last_packet_number() {
 
 }  // namespace
 
+#ifndef OCUTRAX_SANITIZER_BUILD
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
@@ -52,8 +61,27 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+namespace {
+void count_allocations() {}
+const char* const counted_calls = "operator new";
+}  // namespace
+#else
+// A sanitizer's runtime defines operator new itself, so a program cannot replace it; its
+// allocator calls a hook on every allocation instead (malloc included, so this counts more).
+namespace {
+void on_allocation(const volatile void*, std::size_t) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void count_allocations() {
+    __sanitizer_install_malloc_and_free_hooks(on_allocation, nullptr);
+}
+const char* const counted_calls = "allocation (the sanitizer's hook)";
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    count_allocations();
     ocutrax_test::SimProcess tracker({});
     if (!tracker.listening()) {
         std::fprintf(stderr, "the simulated tracker did not start\n");
@@ -95,10 +123,10 @@ int main(int argc, char** argv) {
         const uint32_t packets = last_packet_number() - first_packet;
         std::printf(
             "  %-7s %lu allocations in all, %.4f per packet (%u packets, %lu items, %u ms "
-            "of tracker time)\n",
+            "of tracker time; each %s counted)\n",
             condition, counted,
             packets > 0 ? static_cast<double>(counted) / static_cast<double>(packets) : 0.0,
-            packets, items, tracker_ms);
+            packets, items, tracker_ms, counted_calls);
         std::fflush(stdout);
     });
     ocutrax_data_stop();

@@ -272,6 +272,7 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
     }
 
     show_button_press(simulator.console);
+    show_silent_tracker(simulator.console);
     show_backdrop(simulator.console, pictures);
     run_experiment(simulator.console, pictures);
     show_camera_image(pictures);

@@ -29,3 +29,7 @@ void copy_data_file_home(const std::string& directory);
 // it. Saves the last frame to the picture's path (none when empty) and prints what it did.
 // Returns the number of redraws (0 when it could not run).
 int run_gaze_window(uint32_t milliseconds, const std::string& picture);
+// A tracker that stops answering: the simulator's console makes it silent, the connection
+// stays as it was and ocutrax_tracker_silence_msec says for how long nothing has come ("tracker
+// silent for N s"); then it answers again.
+void show_silent_tracker(int console);

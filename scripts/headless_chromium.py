@@ -44,7 +44,11 @@ class Browser:
         # Chromium's sandbox refuses to run as root; as anyone else it stays on.
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        service = Service(_find("OCUTRAX_CHROMEDRIVER", ["chromedriver"], "ChromeDriver"))
+        # A sanitizer's runtime that the interpreter was started with (LD_PRELOAD, in the tests
+        # of a sanitizer build) is for the library it loads, not for the browser.
+        environment = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        service = Service(_find("OCUTRAX_CHROMEDRIVER", ["chromedriver"], "ChromeDriver"),
+                          env=environment)
         try:
             self.driver = webdriver.Chrome(service=service, options=options)
         except Exception:

@@ -2249,6 +2249,23 @@ OCUTRAX_API int16_t ocutrax_start_clock_alignment(uint32_t interval_msec, uint16
  * @return 0 (also when it was not running). */
 OCUTRAX_API int16_t ocutrax_stop_clock_alignment(void);
 
+/* ---- A tracker that stops answering ---- */
+
+/** How long ago the connected tracker was last heard from: the milliseconds since the library
+ * last took a packet from it (data, replies, key and button events, the connection's
+ * acceptance). A tracker that dies, freezes or loses its network leaves the connection as it
+ * was for every other call (ocutrax_is_connected stays 1, the mode stays the last one the
+ * tracker sent, waits end by their limits), so a program that wants to notice reads this: while
+ * the tracker records it stays within a few milliseconds, and a second or more means the
+ * tracker is gone. An idle tracker sends nothing unasked; to tell a quiet tracker from a lost
+ * one, ask it something (ocutrax_request_time) and read this again a little later. Any thread
+ * may call it at any time; it sends nothing.
+ * @return the milliseconds since the connected tracker was last heard from (0 to INT32_MAX;
+ *         it was heard at least once, at the connection's acceptance); 0 in dummy mode, which
+ *         has no tracker to lose; -100 when not connected (no connection, or the link system
+ *         closed). */
+OCUTRAX_API int32_t ocutrax_tracker_silence_msec(void);
+
 /** @} */
 
 #ifdef __cplusplus

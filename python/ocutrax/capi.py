@@ -272,6 +272,7 @@ FUNCTIONS = {
     "ocutrax_tracker_time_now": "int16_t (double*)",
     "ocutrax_start_clock_alignment": "int16_t (uint32_t, uint16_t)",
     "ocutrax_stop_clock_alignment": "int16_t (void)",
+    "ocutrax_tracker_silence_msec": "int32_t (void)",
     "ocutrax_set_transfer_progress_hook": "int16_t (ocutrax_transfer_progress)",
 }
 

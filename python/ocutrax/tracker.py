@@ -193,6 +193,23 @@ class Tracker:
         """0 eye 0 only, 1 eye 1 only, 2 both, -1 not known yet."""
         return self._lib().ocutrax_eye_available()
 
+    def silent_for(self):
+        """Seconds since the connected tracker was last heard from (None when not connected;
+        0.0 in dummy mode). A tracker that dies leaves `connected` and `mode` as they were;
+        while it records this stays within milliseconds, and a second or more means it is gone
+        (an idle tracker sends nothing unasked: ask it something first, as tracker_time())."""
+        msec = self._lib().ocutrax_tracker_silence_msec()
+        return None if msec < 0 else msec / 1000
+
+    def _no_answer(self, timeout_ms):
+        """The detail of an unanswered request: how long the tracker has been silent, when it
+        has been for a second or more (it may be gone)."""
+        detail = f"no answer within {timeout_ms} ms"
+        silent = self.silent_for()
+        if silent is not None and silent >= 1:
+            detail += f"; tracker silent for {silent:.0f} s"
+        return detail
+
     # ---- Commands, messages and requests ------------------------------------------------------
 
     def command(self, text, timeout_ms=1000):
@@ -210,7 +227,7 @@ class Tracker:
         if result == 0:
             return
         if result == k.NO_RESULT:
-            raise OcutraxError(result, call, f"no answer within {timeout_ms} ms")
+            raise OcutraxError(result, call, self._no_answer(timeout_ms))
         detail = ""
         if result < 0:
             reply = ctypes.create_string_buffer(_REPLY_BUFFER)
@@ -249,7 +266,7 @@ class Tracker:
             if result != k.NO_RESULT:
                 raise OcutraxError(result, call)
             if time.monotonic() >= deadline:
-                raise OcutraxError(result, call, f"no answer within {timeout_ms} ms")
+                raise OcutraxError(result, call, self._no_answer(timeout_ms))
             time.sleep(0.001)
 
     def tracker_time(self, timeout_ms=1000):
@@ -266,7 +283,7 @@ class Tracker:
             if value != 0:
                 return value
             if time.monotonic() >= deadline:
-                raise OcutraxError(k.NO_RESULT, "time request", f"no answer within {timeout_ms} ms")
+                raise OcutraxError(k.NO_RESULT, "time request", self._no_answer(timeout_ms))
             time.sleep(0.001)
 
     def open_data_file(self, name):

@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/node_address.h"
 #include "link/nodes.h"
+#include "link/tracker_silence.h"
 #include "ocutrax/ocutrax.h"
 
 extern "C" {
@@ -98,6 +99,10 @@ OCUTRAX_API int16_t ocutrax_node_send(const node_address* node, const void* data
 
 OCUTRAX_API int16_t ocutrax_node_receive(node_address* sender, void* data) {
     return guarded<int16_t>(0, [&] { return lk::node_receive(sender, data); });
+}
+
+OCUTRAX_API int32_t ocutrax_tracker_silence_msec(void) {
+    return guarded<int32_t>(OCUTRAX_NOT_CONNECTED, [] { return lk::tracker_silence_msec(); });
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "link/node_address.h"
 #include "link/owners.h"
 #include "link/packets.h"
+#include "link/tracker_silence.h"
 #include "link/wire.h"
 
 namespace ocutrax::link {
@@ -64,6 +65,7 @@ void dispatch_control(const node_address& sender, Packet packet) {
             }
             s.tracker_address = sender;
             record.tracker_address = sender;
+            note_tracker_heard();
             s.protocol_version.store(r.u8(packet::off_control_version));
             take_name(r, packet::off_control_tracker_name, record.tracker_name);
             if (r.u8(packet::off_control_generation) == ' ') {
@@ -214,6 +216,11 @@ void dispatch_packet(const node_address& sender, Packet packet) {
     OCUTRAX_ASSERT_LINK_LOCK_HELD();
     const uint8_t type = packet[packet::off_type];
     LinkState& s = link_state();
+    const bool from_tracker =
+        s.connection_state.load() != 0 && same_node(sender, s.tracker_address);
+    if (from_tracker) {
+        note_tracker_heard();
+    }
     switch (type) {
         case packet::control:
             dispatch_control(sender, packet);
@@ -234,7 +241,7 @@ void dispatch_packet(const node_address& sender, Packet packet) {
         default:
             break;
     }
-    if (s.connection_state.load() == 0 || !same_node(sender, s.tracker_address)) {
+    if (!from_tracker) {
         return;
     }
     apply_header_status(packet);

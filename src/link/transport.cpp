@@ -15,6 +15,7 @@
 #include "link/link_lock.h"
 #include "link/link_waits.h"
 #include "link/node_address.h"
+#include "link/transport_send_gate.h"
 #include "link/transport_settings.h"
 #include "platform/posix/priority.h"
 #include "platform/posix/socket_errors.h"
@@ -34,6 +35,8 @@ struct Transport {
     std::string host_name;
     // Serialises start and stop against each other; sends and the receive thread never take it.
     std::mutex lifecycle;
+    // Sends use the socket (and the address list) only between its opening and its closing.
+    SendGate sends;
 };
 
 Transport& transport() {
@@ -129,6 +132,7 @@ int link_start(const char* options) {
         t.socket.close();
         return -1;
     }
+    t.sends.open();
     return 0;
 }
 
@@ -145,6 +149,9 @@ void link_stop() {
         platform::set_thread_priority(t.receive_thread.native_handle(),
                                       transport_settings().low_priority);
     }
+    // No send may be on its way to the socket when it closes: those let through finish (a UDP
+    // send waits at most for room in the socket's buffer), later ones are refused.
+    t.sends.shut_and_drain();
     t.stop_requested.store(true);
     t.socket.shut_down();
     if (t.receive_thread.joinable()) {
@@ -168,6 +175,10 @@ int16_t link_send(const node_address& destination, const uint8_t* bytes, uint16_
         return -100;
     }
     Transport& t = transport();
+    const SendGate::Pass pass(t.sends);
+    if (!pass.admitted()) {
+        return platform::wsa_not_socket;  // the link is stopped, or stopping
+    }
     platform::UdpEndpoint to;
     to.port = node_port(destination);
     if (!is_broadcast(destination)) {

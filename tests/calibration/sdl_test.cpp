@@ -17,6 +17,7 @@
 #include "calibration/cal_sounds.h"
 #include "calibration/default_sounds.h"
 #include "calibration_fixture.h"
+#include "disk_audio.h"
 #include "platform/core/backend.h"
 #include "platform/display.h"
 #include "virtual_display.h"
@@ -109,10 +110,7 @@ TEST_F(CalibrationThroughSdl, TheLibrarysOwnSoundsArePlayedAsTheyAre) {
         ASSERT_GE(bytes.size(), expected.size() * 2) << resource;
         std::vector<int16_t> written(bytes.size() / 2);
         std::memcpy(written.data(), bytes.data(), written.size() * 2);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin())) << resource;
-        for (size_t i = expected.size(); i < written.size(); ++i) {
-            ASSERT_EQ(written[i], 0) << resource << " at " << i;  // silence after it
-        }
+        EXPECT_TRUE(ocutrax_test::played_alone<int16_t>(written, expected)) << resource;
     }
 }
 

@@ -159,6 +159,14 @@ class Recording : public ocutrax_test::SimulatorLink {
 };
 
 TEST_F(Recording, EverySampleArrivesInOrderAt2000HzWithBothEyes) {
+#ifdef OCUTRAX_THREAD_SANITIZER_BUILD
+    // This asks that the library and the simulator in the same process keep up with 2000 Hz,
+    // both eyes, without a single loss, which ThreadSanitizer slows several times over: on a busy
+    // machine a burst is then now and then lost (and reported as lost, as it should be). Their
+    // threads are checked under ThreadSanitizer by the other recordings (the fault matrix, the
+    // soak's short run).
+    GTEST_SKIP() << "a test of real-time capacity, which ThreadSanitizer's slowness cannot judge";
+#endif
     settings(2000, true);
     const Read read = record_for(2500ms, [] { eyemsg_printf("TRIALID %d", 7); });
     const std::vector<ocutrax_sim::SentSample> sent = live(sim->sent_samples());

@@ -2,7 +2,9 @@
 // names for its file, a size that promises more than it sends, blocks for the wrong offset.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,19 +94,23 @@ TEST_F(ScriptedReceive, ABlockForAnotherOffsetIsAskedForAgain) {
     const std::vector<uint8_t> file = pattern(1500);
     tracker.serve(file, "TEST.TRK");
     // The first answer at 512 is the block at 0 once more; then the right one.
-    int wrong = 1;
-    tracker.answer_blocks_with([&](uint32_t offset) -> std::optional<std::vector<uint8_t>> {
-        if (offset == 512 && wrong-- > 0) {
-            return ScriptedTracker::block_of(file, 0);
-        }
-        return ScriptedTracker::block_of(file, offset);
-    });
+    // The answers hold their own copy of the file and share the count of wrong answers left
+    // (the tracker's thread answers with a copy of the answer, and may still answer a block
+    // request after the test's last look, when the test's own copy is gone).
+    auto wrong = std::make_shared<std::atomic<int>>(1);
+    tracker.answer_blocks_with(
+        [file, wrong](uint32_t offset) -> std::optional<std::vector<uint8_t>> {
+            if (offset == 512 && wrong->fetch_sub(1) > 0) {
+                return ScriptedTracker::block_of(file, 0);
+            }
+            return ScriptedTracker::block_of(file, offset);
+        });
     EXPECT_EQ(receive_data_file("TEST.TRK", in_dir("copy").c_str(), 0), 1500);
     EXPECT_EQ(read_bytes(in_dir("copy")), file);
     EXPECT_EQ(tracker.block_requests(), (std::vector<uint32_t>{0, 512, 512, 1024}));
 
     // Always the wrong block: seven attempts, then -113.
-    tracker.answer_blocks_with([&](uint32_t) -> std::optional<std::vector<uint8_t>> {
+    tracker.answer_blocks_with([file](uint32_t) -> std::optional<std::vector<uint8_t>> {
         return ScriptedTracker::block_of(file, 0);
     });
     EXPECT_EQ(receive_data_file("TEST.TRK", in_dir("again").c_str(), 0),

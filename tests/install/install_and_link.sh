@@ -6,7 +6,12 @@
 # library at run time where it now is; the Python package imported from the moved tree does
 # the same.
 #   install_and_link.sh BUILD_DIR SOURCE_DIR SIMULATOR [PYTHON]
+# A sanitizer build's test names the compiler and flags its programs need (OCUTRAX_TEST_CC,
+# OCUTRAX_TEST_CFLAGS) and what the interpreter's environment needs (OCUTRAX_TEST_PYTHON_ENV).
 set -eu
+compiler=${OCUTRAX_TEST_CC:-cc}
+cflags=${OCUTRAX_TEST_CFLAGS:-}
+python_env=${OCUTRAX_TEST_PYTHON_ENV:-}
 build=$1
 source=$2
 simulator=$3
@@ -45,12 +50,14 @@ done
 
 # With pkg-config, as the README builds it.
 export PKG_CONFIG_PATH="$(dirname "$pc")"
-cc -o "$work/with_pkg_config" "$example" $(pkg-config --cflags --libs ocutrax) ||
-    fail "cc with pkg-config ($(pkg-config --cflags --libs ocutrax))"
+# shellcheck disable=SC2086 # the flags are words
+"$compiler" $cflags -o "$work/with_pkg_config" "$example" $(pkg-config --cflags --libs ocutrax) ||
+    fail "$compiler with pkg-config ($(pkg-config --cflags --libs ocutrax))"
 
 # With find_package, built and then installed as a user's program.
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja \
-    -DCMAKE_PREFIX_PATH="$prefix" -DOCUTRAX_EXAMPLE="$example" >"$work/consumer.log" 2>&1 ||
+    -DCMAKE_PREFIX_PATH="$prefix" -DOCUTRAX_EXAMPLE="$example" -DCMAKE_C_COMPILER="$compiler" \
+    -DCMAKE_C_FLAGS="$cflags" >"$work/consumer.log" 2>&1 ||
     fail "configuring with find_package: $(cat "$work/consumer.log")"
 cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 ||
     fail "building with find_package: $(cat "$work/consumer.log")"
@@ -93,7 +100,8 @@ for f in bin/ocutrax-data-convert share/doc/ocutrax/python.md share/doc/ocutrax/
     share/doc/ocutrax/examples/python/fixation_trials.py; do
     [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
-output=$(env -u OCUTRAX_LIBRARY PYTHONPATH="$prefix/$site" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
+# shellcheck disable=SC2086 # the environment's entries are words
+output=$(env -u OCUTRAX_LIBRARY $python_env PYTHONPATH="$prefix/$site" PYTHONDONTWRITEBYTECODE=1 "$python" -c '
 import ocutrax
 with ocutrax.Tracker() as tracker:
     print(ocutrax.library_path()[1], tracker.version)' 2>&1) || fail "the installed package: $output"

@@ -26,6 +26,17 @@ std::string run(const std::string& command) {
     return out;
 }
 
+// True once the file holds the line "ready", within ten seconds.
+bool eventually_ready(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (run("cat " + path + " 2>/dev/null").find("ready") != std::string::npos) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
 class TwoDisplays : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,8 +63,13 @@ class TwoDisplays : public ::testing::Test {
 };
 
 TEST_F(TwoDisplays, FindEachOtherByRemotePollsAndExchangeNodeData) {
-    const std::string server = on("d2", helper + " serve Second 6") + " >/dev/null &";
+    // The server answers polls from the moment its link opens, under the host's name until it
+    // has set its own: the search starts once it says it is ready.
+    const std::string ready = "/tmp/" + prefix + "-serve.out";
+    const std::string server = on("d2", helper + " serve Second 6") + " >" + ready + " &";
     ASSERT_EQ(std::system(server.c_str()), 0);
+    ASSERT_TRUE(eventually_ready(ready)) << "the second display did not start";
+    std::remove(ready.c_str());
     const std::string out = run(on("d1", helper + " find-remote First"));
     EXPECT_NE(out.find("self=First 198.18.0.2:4000"), std::string::npos) << out;
     EXPECT_NE(out.find("remote=Second 198.18.0.3:4000"), std::string::npos) << out;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_audio.h"
 #include "platform/constants.h"
 #include "platform/core/backend.h"
 #include "platform/dialogs.h"
@@ -227,10 +228,7 @@ TEST_F(SdlBackend, PlaysSoundsToTheirEnd) {
     ASSERT_GE(bytes.size(), samples.size() * 2);
     std::vector<int16_t> written(bytes.size() / 2);
     std::memcpy(written.data(), bytes.data(), written.size() * 2);
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), written.begin()));
-    for (size_t i = samples.size(); i < written.size(); ++i) {
-        ASSERT_EQ(written[i], 0) << i;  // silence after the sound, nothing else
-    }
+    EXPECT_TRUE(ocutrax_test::played_alone<int16_t>(written, samples));
 
     // A WAVE file: SDL reads it and plays its data as it stands.
     std::remove(out.c_str());
@@ -238,10 +236,12 @@ TEST_F(SdlBackend, PlaysSoundsToTheirEnd) {
     EXPECT_EQ(play_sound_file(wave), SoundResult::played);
     std::ifstream again(out, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 2000u);
-    for (uint32_t i = 0; i < 2000; ++i) {
-        ASSERT_EQ(static_cast<uint8_t>(bytes[i]), test::wave_byte(i)) << i;
+    std::vector<uint8_t> data(2000);
+    for (uint32_t i = 0; i < data.size(); ++i) {
+        data[i] = test::wave_byte(i);
     }
+    const std::vector<uint8_t> written_bytes(bytes.begin(), bytes.end());
+    EXPECT_TRUE(ocutrax_test::played_alone<uint8_t>(written_bytes, data));
     EXPECT_EQ(play_sound_file("/nonexistent/sound.wav"), SoundResult::bad_sound);
     std::remove(wave.c_str());
     std::remove(out.c_str());

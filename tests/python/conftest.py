@@ -32,6 +32,19 @@ def build_path(variable):
     return value
 
 
+@pytest.fixture(autouse=True)
+def library_of_this_build():
+    """Fails a test whose package loaded another library than the one the build names: the
+    package falls back to the source tree's build when OCUTRAX_LIBRARY cannot be loaded, and a
+    suite must test its own build's library (a sanitizer build's above all)."""
+    yield
+    module = sys.modules.get("ocutrax._library")
+    loaded = module.loaded_from() if module else None
+    named = os.environ.get("OCUTRAX_LIBRARY")
+    if loaded and named and Path(loaded[1]).resolve() != Path(named).resolve():
+        pytest.fail(f"the package loaded {loaded[1]} ({loaded[0]}), not OCUTRAX_LIBRARY={named}")
+
+
 def require_private_network():
     # Sockets are opened only inside the project's private network namespaces.
     if os.environ.get("OCUTRAX_NETNS") != "1":

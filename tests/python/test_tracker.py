@@ -127,6 +127,29 @@ def test_a_command_without_an_answer_in_time(start_simulator):
         assert "no answer within 100 ms" in str(raised.value)
 
 
+def test_a_silent_tracker_is_noticed(simulator, tracker):
+    tracker.tracker_time()
+    assert 0 <= tracker.silent_for() < 1
+    simulator.console("silent on")
+    # The connection stays as it was; the requests get no answer, and the error says how long
+    # the tracker has been silent.
+    with pytest.raises(ocutrax.OcutraxError) as raised:
+        tracker.tracker_time(timeout_ms=1100)
+    assert raised.value.code == k.NO_RESULT
+    assert "; tracker silent for " in raised.value.detail
+    assert tracker.connected == 1 and tracker.silent_for() >= 1.1
+    simulator.console("silent off")
+    tracker.tracker_time()
+    assert tracker.silent_for() < 1
+
+
+def test_silence_without_a_tracker():
+    with ocutrax.Tracker(dummy=True) as tracker:
+        assert tracker.silent_for() == 0.0
+    with pytest.raises(RuntimeError):
+        tracker.silent_for()  # closed
+
+
 def test_texts_with_a_nul_are_refused(tracker):
     with pytest.raises(ValueError):
         tracker.message("a\0b")

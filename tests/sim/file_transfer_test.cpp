@@ -100,9 +100,18 @@ TEST_F(FileTransfer, TheDataFileRecordsMessagesAndRecordingsAndIsCopiedOnceClose
     const auto name = display.expect(7);
     ASSERT_TRUE(name);
     EXPECT_EQ(be32(name->bytes, 20), contents->size());
-    const auto [length, data] = block(0);
-    EXPECT_EQ(data, *contents);
-    EXPECT_EQ(length, static_cast<int>(contents->size()));
+    // The blocks up to the short one carry the file as it is. (How long it is depends on how
+    // many samples the recording took before it stopped: on a slow machine more than a block.)
+    Bytes copy;
+    for (int blocks = 0; blocks < 100; ++blocks) {
+        const auto [length, data] = block(static_cast<std::uint32_t>(copy.size()));
+        ASSERT_EQ(length, static_cast<int>(data.size()));
+        copy.insert(copy.end(), data.begin(), data.end());
+        if (length < 512) {
+            break;
+        }
+    }
+    EXPECT_EQ(copy, *contents);
 }
 
 // The data directory: made when the first file opens, the file written into it as it is

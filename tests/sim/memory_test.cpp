@@ -1,33 +1,19 @@
 // The simulator's memory while it records at its highest rate: what it records goes to disk and
 // what it keeps for observation is bounded, so a long recording leaves its memory where it was.
-// The hour-long run is bench_sim_memory_soak; this is its short form.
+// The hour-long run is bench_soak (both processes); this is the tracker's short form.
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
+#include "memory_use.h"
 #include "sim_fixture.h"
 
 namespace sim_test {
 namespace {
 
-// Resident memory of this process, in bytes (/proc/self/statm counts pages).
-long resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-// Heap in use, in bytes: small blocks and the mapped large ones, every arena.
-long heap_bytes() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>(m.uordblks + m.hblkhd);
-}
+using ocutrax_test::heap_in_use_bytes;
+using ocutrax_test::resident_bytes;
 
 class Memory : public SimTest {};
 
@@ -59,16 +45,18 @@ TEST_F(Memory, RecordingAt2000HzWithBothEyesRunsInFlatMemory) {
     };
     run_for(1000ms);
     const long resident_before = resident_bytes();
-    const long heap_before = heap_bytes();
+    const long heap_before = heap_in_use_bytes();
     const std::uint64_t samples_before = sim->sent_counts().samples;
     run_for(4000ms);
     const long resident_growth = resident_bytes() - resident_before;
-    const long heap_growth = heap_bytes() - heap_before;
+    const long heap_growth = heap_in_use_bytes() - heap_before;
     const std::uint64_t samples = sim->sent_counts().samples - samples_before;
 
     EXPECT_GT(samples, 6000u) << "the tracker fell behind: too few samples to judge by";
-    EXPECT_LT(resident_growth, 1024 * 1024)
-        << "resident memory grew by " << resident_growth << " bytes over " << samples << " samples";
+    if (ocutrax_test::resident_memory_follows_the_program) {
+        EXPECT_LT(resident_growth, 1024 * 1024) << "resident memory grew by " << resident_growth
+                                                << " bytes over " << samples << " samples";
+    }
     EXPECT_LT(heap_growth, 256 * 1024)
         << "the heap grew by " << heap_growth << " bytes over " << samples << " samples";
 

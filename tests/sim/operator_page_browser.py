@@ -73,6 +73,9 @@ class OperatorPageInBrowser(unittest.TestCase):
         from headless_chromium import Browser
         cls.sim = subprocess.Popen([SIMULATOR, "--http", "127.0.0.1:0", "--settle-ms", "5"],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        # Stopped also when a later step of the set-up fails (tearDownClass then never runs), so
+        # that no simulator outlives the test.
+        cls.addClassCleanup(cls.stop_simulator)
         cls.url = None
         deadline = time.monotonic() + 10
         while cls.url is None and time.monotonic() < deadline:
@@ -82,7 +85,6 @@ class OperatorPageInBrowser(unittest.TestCase):
             if "operator page at " in line:
                 cls.url = line.split("operator page at ", 1)[1].strip()
         if cls.url is None:
-            cls.sim.kill()
             raise RuntimeError("the simulator did not print its operator page's address")
         cls.lib = load_library(LIBRARY)
         cls.browser = Browser()
@@ -92,8 +94,15 @@ class OperatorPageInBrowser(unittest.TestCase):
     def tearDownClass(cls):
         cls.lib.close_ocutrax_system()
         cls.browser.quit()
+
+    @classmethod
+    def stop_simulator(cls):
         cls.sim.terminate()
-        cls.sim.wait(10)
+        try:
+            cls.sim.wait(10)
+        except subprocess.TimeoutExpired:
+            cls.sim.kill()
+            cls.sim.wait()
 
     # ---- Helpers ---------------------------------------------------------------------------
 

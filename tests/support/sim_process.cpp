@@ -63,6 +63,13 @@ SimProcess::~SimProcess() {
     stop();
 }
 
+void SimProcess::kill_now() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+    }
+    stop();
+}
+
 int SimProcess::stop() {
     int result = -1;
     if (pid_ > 0) {

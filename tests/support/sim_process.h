@@ -26,6 +26,9 @@ class SimProcess {
     // Ends it with SIGTERM (SIGKILL if it has not ended after three seconds) and reaps it.
     // Returns its exit status, or -1 if it was killed by a signal or never ran.
     int stop();
+    // Ends it at once with SIGKILL, as a crash or a power cut would (it says goodbye to nobody),
+    // and reaps it.
+    void kill_now();
 
   private:
     pid_t pid_ = -1;

@@ -23,13 +23,23 @@ class ClockAlignment : public ocutrax_test::TrackerLink {
     }
 
     // The estimate's error now: the tracker's time it gives minus the truth, in microseconds.
+    // The truth is taken at the middle of the call, so a call held up by the machine blurs the
+    // look by half its length: of a few looks, the one whose call was shortest is kept.
     double error_now_us() const {
         const ocutrax_sim::ClockTruth truth = sim->clock_truth();
-        const auto before = std::chrono::steady_clock::now();
-        double tracker_ms = 0;
-        EXPECT_EQ(ocutrax_tracker_time_now(&tracker_ms), 0);
-        const auto after = std::chrono::steady_clock::now();
-        return tracker_ms * 1000.0 - truth.tracker_us_at(before + (after - before) / 2);
+        double error = 0;
+        auto shortest = std::chrono::steady_clock::duration::max();
+        for (int look = 0; look < 20; ++look) {
+            const auto before = std::chrono::steady_clock::now();
+            double tracker_ms = 0;
+            EXPECT_EQ(ocutrax_tracker_time_now(&tracker_ms), 0);
+            const auto after = std::chrono::steady_clock::now();
+            if (after - before < shortest) {
+                shortest = after - before;
+                error = tracker_ms * 1000.0 - truth.tracker_us_at(before + (after - before) / 2);
+            }
+        }
+        return error;
     }
 
     // An alignment that must succeed, and whose bound must hold the truth.

@@ -52,6 +52,12 @@ int UdpSocket::open(uint16_t port) {
         ::close(fd);
         return error;
     }
+    // A roomy receive buffer, so that a stream at 2000 Hz waits in the socket instead of being
+    // dropped while the receive thread is kept from running (a busy display computer can hold
+    // it off for a tenth of a second, longer than the default buffer lasts). Best effort: the
+    // system may cap it.
+    const int receive_buffer = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     fd_ = fd;
     return 0;
 }
