@@ -28,6 +28,7 @@
 
 #include "ocutrax/ocutrax.h"
 #include "support/figures.h"
+#include "support/network.h"
 #include "tracker_sim.h"
 
 namespace {
@@ -119,11 +120,7 @@ void print_figures(const char* what, std::vector<double> values, const char* uni
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* netns = std::getenv("OCUTRAX_NETNS");
-    if (netns == nullptr || std::strcmp(netns, "1") != 0) {
-        std::fprintf(stderr,
-                     "This benchmark opens sockets and runs only in a private network namespace:\n"
-                     "  tests/net/isolated build/bench/bench_clock_alignment [seconds]\n");
+    if (!ocutrax_bench::in_private_network("bench_clock_alignment", "[seconds]")) {
         return 2;
     }
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;

@@ -1,6 +1,9 @@
-// The round trip of one command (eyecmd_printf against the in-process simulated tracker), set
-// against the floor: a plain UDP request and answer between the same two addresses. Prints the
-// medians, the 99th percentiles and their ratio.
+// The round trip of one command (eyecmd_printf), set against the floor: a plain UDP request
+// and answer between the same two addresses, on a quiet machine and under a load of spinning
+// processes on all but two cores, the two taking turns in rounds of 100 (the library staying
+// connected). The tracker is first the stand-in (the feeder, answering at once as the floor's
+// echo does: the library's own cost), then the in-process simulated tracker (the whole way).
+// Prints the medians, the 99th percentiles and their ratios.
 //
 // It opens sockets, so it runs only inside a private network namespace:
 //   tests/net/isolated build/bench/bench_command_roundtrip [rounds]
@@ -21,33 +24,18 @@
 
 #include "ocutrax/ocutrax.h"
 #include "support/command_timing.h"
+#include "support/feeder.h"
 #include "support/figures.h"
+#include "support/load.h"
+#include "support/network.h"
 #include "tracker_sim.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using ocutrax_bench::Figures;
 using ocutrax_bench::figures;
 using ocutrax_bench::micros_since;
-
-bool command_round_trips(int rounds, std::vector<double>* out) {
-    ocutrax_sim::Simulator sim;
-    std::string error;
-    if (!sim.start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return false;
-    }
-    if (open_ocutrax_system(0, nullptr) != OCUTRAX_OPEN_SUCCESS || ocutrax_open() != 0) {
-        std::fprintf(stderr, "could not connect to the simulated tracker\n");
-        close_ocutrax_system();
-        return false;
-    }
-    const bool ok = ocutrax_bench::time_commands(rounds, out);
-    close_ocutrax_system();
-    return ok;
-}
 
 int bound_socket(const char* ip, uint16_t port) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -66,10 +54,11 @@ int bound_socket(const char* ip, uint16_t port) {
 }
 
 // The same exchange without the library or the tracker's work: a request of a command's size
-// to 127.0.0.2:589 from port 4000, answered at once with a reply of the same size.
+// from the display computer's address to the tracker's, answered at once with a reply of the
+// same size (on the ports next to the link's, which the library and the tracker hold).
 bool udp_round_trips(int rounds, std::vector<double>* out) {
-    const int server = bound_socket("127.0.0.2", 589);
-    const int client = bound_socket("0.0.0.0", 4000);
+    const int server = bound_socket("127.0.0.2", 590);
+    const int client = bound_socket("0.0.0.0", 4001);
     if (server < 0 || client < 0) {
         std::perror("bind");
         return false;
@@ -90,7 +79,7 @@ bool udp_round_trips(int rounds, std::vector<double>* out) {
     });
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(589);
+    to.sin_port = htons(590);
     inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
     uint8_t request[52] = {1};
     uint8_t answer[580];
@@ -116,26 +105,80 @@ bool udp_round_trips(int rounds, std::vector<double>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* netns = std::getenv("OCUTRAX_NETNS");
-    if (netns == nullptr || std::strcmp(netns, "1") != 0) {
-        std::fprintf(stderr,
-                     "This benchmark opens sockets and runs only in a private network namespace:\n"
-                     "  tests/net/isolated build/bench/bench_command_roundtrip [rounds]\n");
+    if (!ocutrax_bench::in_private_network("bench_command_roundtrip", "[rounds]")) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
-
-    std::vector<double> command;
-    std::vector<double> floor;
-    if (!command_round_trips(rounds, &command) || !udp_round_trips(rounds, &floor)) {
-        return 1;
-    }
-    const Figures c = figures(command);
-    const Figures f = figures(floor);
     std::printf("command round trip (%d rounds)\n", rounds);
-    std::printf("  eyecmd_printf    median %8.1f us   p99 %8.1f us\n", c.median_us, c.p99_us);
-    std::printf("  plain UDP floor  median %8.1f us   p99 %8.1f us\n", f.median_us, f.p99_us);
-    std::printf("  ratio            median %8.2f      p99 %8.2f\n", c.median_us / f.median_us,
-                c.p99_us / f.p99_us);
-    return 0;
+    ocutrax_bench::print_comparison_header("eyecmd_printf", "plain UDP (floor)");
+    bool ok = true;
+    // The library and the floor take turns in rounds of 100, so that a change in the machine's
+    // own load falls on both alike.
+    constexpr int round = 100;
+    const auto alternate = [&](std::vector<double>* command, std::vector<double>* floor) {
+        for (int done = 0; done < rounds && ok; done += round) {
+            const int n = std::min(round, rounds - done);
+            ok = ocutrax_bench::time_commands(n, command) && udp_round_trips(n, floor);
+        }
+    };
+    ocutrax_bench::quiet_then_loaded([&](const char* condition) {
+        if (!ok) {
+            return;
+        }
+        // The stand-in tracker answers each command at once, as the floor's echo does: the
+        // library's own cost.
+        {
+            std::vector<double> command;
+            std::vector<double> floor;
+            ocutrax_bench::Feeder feeder;
+            if (!feeder.connect_library()) {
+                close_ocutrax_system();
+                ok = false;
+                return;
+            }
+            std::atomic<bool> stop{false};
+            std::thread answer([&] {
+                while (!stop.load()) {
+                    uint32_t number = 0;
+                    if (feeder.receive_request(&number, 100)) {
+                        feeder.send_command_result(number, 0);
+                    }
+                }
+            });
+            alternate(&command, &floor);
+            stop.store(true);
+            answer.join();
+            close_ocutrax_system();
+            if (!ok) {
+                return;
+            }
+            const std::string row = std::string(condition) + ", stand-in";
+            ocutrax_bench::print_comparison_row(row.c_str(), figures(command), figures(floor));
+        }
+        // The simulated tracker, which parses and carries out each command: the whole way.
+        std::vector<double> command;
+        std::vector<double> floor;
+        ocutrax_sim::Simulator sim;
+        std::string error;
+        if (!sim.start(&error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            ok = false;
+            return;
+        }
+        if (open_ocutrax_system(0, nullptr) != OCUTRAX_OPEN_SUCCESS || ocutrax_open() != 0) {
+            std::fprintf(stderr, "could not connect to the simulated tracker\n");
+            close_ocutrax_system();
+            ok = false;
+            return;
+        }
+        alternate(&command, &floor);
+        close_ocutrax_system();
+        if (!ok) {
+            return;
+        }
+        const std::string row = std::string(condition) + ", simulated";
+        ocutrax_bench::print_comparison_row(row.c_str(), figures(command), figures(floor));
+        std::fflush(stdout);
+    });
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The cost of handing out one queued item: ocutrax_get_next_data (take and decode) and
 // ocutrax_get_float_data (the float conversion of the item just read), over typical binocular
-// samples and eye events, from a queue filled through the packet receiver. No network is used.
+// samples and eye events, from a queue filled through the packet receiver, on a quiet machine and
+// under a load of spinning processes on all but two cores. No network is used.
 //
 //   build/bench/bench_data_item_cost [rounds]
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "link/link_state.h"
 #include "ocutrax/ocutrax.h"
 #include "stream_builder.h"
+#include "support/load.h"
 
 namespace {
 
@@ -114,14 +116,19 @@ int main(int argc, char** argv) {
     ocutrax::link::data_status().samples_enabled = 1;
     ocutrax::link::data_status().events_enabled = 1;
 
-    const Cost samples = measure(false, rounds);
-    const Cost events = measure(true, rounds);
     std::printf("cost per item (median of %d drains of a filled queue):\n", rounds);
-    std::printf(
-        "  binocular sample: ocutrax_get_next_data %.0f ns, ocutrax_get_float_data %.0f ns\n",
-        samples.next_ns, samples.float_ns);
-    std::printf(
-        "  fixation end:     ocutrax_get_next_data %.0f ns, ocutrax_get_float_data %.0f ns\n",
-        events.next_ns, events.float_ns);
+    ocutrax_bench::quiet_then_loaded([&](const char* condition) {
+        const Cost samples = measure(false, rounds);
+        const Cost events = measure(true, rounds);
+        std::printf(
+            "  %-7s binocular sample: ocutrax_get_next_data %.0f ns, "
+            "ocutrax_get_float_data %.0f ns\n",
+            condition, samples.next_ns, samples.float_ns);
+        std::printf(
+            "  %-7s fixation end:     ocutrax_get_next_data %.0f ns, "
+            "ocutrax_get_float_data %.0f ns\n",
+            condition, events.next_ns, events.float_ns);
+        std::fflush(stdout);
+    });
     return 0;
 }

@@ -2,13 +2,14 @@
 // tracker) sends one sample a millisecond and notes when; the reader polls
 // ocutrax_get_next_data and notes when each sample comes out. In the same run the same
 // datagrams go through a plain socket pair read with a blocking recvfrom: the floor that the
-// library's receive thread, lock and queue add to. Prints medians, 99th percentiles and ratios.
+// library's receive thread, lock and queue add to. Both are measured on a quiet machine, under
+// a load of spinning processes on all but two cores, and under that load in real-time mode
+// (begin_realtime_mode, which the floor's reader enters too). The two paths take turns in
+// rounds of 100 samples (the library staying connected), so that a change in the machine's own
+// load falls on both alike. Prints medians, 99th percentiles and ratios.
 //
 //   tests/net/isolated build/bench/bench_data_latency [samples]
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,8 @@
 #include "ocutrax/ocutrax.h"
 #include "support/feeder.h"
 #include "support/figures.h"
+#include "support/load.h"
+#include "support/network.h"
 
 namespace {
 
@@ -34,7 +37,6 @@ int64_t now_ns() {
         .count();
 }
 
-using ocutrax_bench::Figures;
 using ocutrax_bench::figures;
 
 // Send times by sample time, written by the sending thread before each send.
@@ -44,12 +46,7 @@ struct SendLog {
     size_t size;
 };
 
-bool library_path(int count, std::vector<double>* out) {
-    ocutrax_bench::Feeder feeder;
-    if (!feeder.connect_library()) {
-        close_ocutrax_system();
-        return false;
-    }
+bool library_path(ocutrax_bench::Feeder& feeder, int count, std::vector<double>* out) {
     SendLog log(static_cast<size_t>(count));
     std::thread sender([&] {
         auto tick = Clock::now();
@@ -77,19 +74,12 @@ bool library_path(int count, std::vector<double>* out) {
         ++received;
     }
     sender.join();
-    close_ocutrax_system();
     return received == count;
 }
 
 bool plain_path(int count, std::vector<double>* out) {
-    const int rx = socket(AF_INET, SOCK_DGRAM, 0);
-    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(4001);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (rx < 0 || tx < 0 || bind(rx, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        std::perror("plain socket pair");
+    ocutrax_bench::PlainPair pair;
+    if (!pair.open()) {
         return false;
     }
     SendLog log(static_cast<size_t>(count));
@@ -101,13 +91,13 @@ bool plain_path(int count, std::vector<double>* out) {
             std::this_thread::sleep_until(tick);
             std::memcpy(datagram.data(), &t, sizeof t);
             log.times[t].store(now_ns(), std::memory_order_release);
-            sendto(tx, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                   sizeof to);
+            pair.send(datagram.data(), datagram.size());
         }
     });
     std::array<uint8_t, 580> buffer{};
-    for (int i = 0; i < count; ++i) {
-        if (recvfrom(rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) < 4) {
+    int received = 0;
+    for (; received < count; ++received) {
+        if (recvfrom(pair.rx, buffer.data(), buffer.size(), 0, nullptr, nullptr) < 4) {
             break;
         }
         const int64_t at = now_ns();
@@ -119,30 +109,44 @@ bool plain_path(int count, std::vector<double>* out) {
         }
     }
     sender.join();
-    close(rx);
-    close(tx);
-    return static_cast<int>(out->size()) == count;
+    return received == count;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
-    std::vector<double> library;
-    std::vector<double> plain;
-    if (!library_path(count, &library) || !plain_path(count, &plain)) {
-        std::fprintf(stderr, "a path lost samples\n");
-        return 1;
-    }
-    const Figures l = figures(library);
-    const Figures p = figures(plain);
     std::printf("sample latency, send to the application (%d samples, one a millisecond):\n",
                 count);
-    std::printf("  ocutrax_get_next_data (polling)  median %8.1f us   p99 %8.1f us\n", l.median_us,
-                l.p99_us);
-    std::printf("  plain blocking recvfrom (floor)  median %8.1f us   p99 %8.1f us\n", p.median_us,
-                p.p99_us);
-    std::printf("  ratio                            median %8.2f      p99 %8.2f\n",
-                l.median_us / p.median_us, l.p99_us / p.p99_us);
-    return 0;
+    ocutrax_bench::print_comparison_header("ocutrax_get_next_data", "plain recvfrom (floor)");
+    bool ok = true;
+    constexpr int round = 100;
+    const auto measure = [&](const char* condition) {
+        std::vector<double> library;
+        std::vector<double> plain;
+        ocutrax_bench::Feeder feeder;
+        ok = ok && feeder.connect_library();
+        for (int done = 0; done < count && ok; done += round) {
+            const int n = std::min(round, count - done);
+            if (!library_path(feeder, n, &library) || !plain_path(n, &plain)) {
+                std::fprintf(stderr, "%s: a path lost samples\n", condition);
+                ok = false;
+            }
+        }
+        close_ocutrax_system();
+        if (!ok) {
+            return;
+        }
+        ocutrax_bench::print_comparison_row(condition, figures(library), figures(plain));
+        std::fflush(stdout);
+    };
+    measure("quiet");
+    {
+        ocutrax_bench::SpinLoad load;
+        measure("loaded");
+        begin_realtime_mode(0);
+        measure("loaded, real-time");
+        set_normal_priority();
+    }
+    return ok ? 0 : 1;
 }

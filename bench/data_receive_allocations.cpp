@@ -2,7 +2,8 @@
 // binocular samples and events at 2000 Hz while this process only reads them; every operator
 // new in this process during the measured window is counted (under a sanitizer, every
 // allocation its runtime sees). The receive thread copies items into the queue fixed at open,
-// so the figure should be 0 per packet.
+// so the figure should be 0 per packet, on a quiet machine and under a load of spinning
+// processes on all but two cores alike.
 //
 //   tests/net/isolated build/bench/bench_data_receive_allocations [seconds]
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "link/link_lock.h"
 #include "ocutrax/ocutrax.h"
 #include "sim_process.h"
+#include "support/load.h"
 
 #ifdef OCUTRAX_SANITIZER_BUILD
 // The sanitizers' allocator hook (GCC's runtimes ship no header for it).
@@ -103,30 +105,32 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const uint32_t first_packet_time = ocutrax_data_status()->packet_time;
-    const uint32_t first_packet = last_packet_number();
-    const unsigned long before = allocations.load();
-    unsigned long items = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        while (ocutrax_get_next_data(item) != 0) {
-            ++items;
+    std::printf("receive path allocations over %d s at 2000 Hz, both eyes:\n", seconds);
+    ocutrax_bench::quiet_then_loaded([&](const char* condition) {
+        const uint32_t first_packet_time = ocutrax_data_status()->packet_time;
+        const uint32_t first_packet = last_packet_number();
+        const unsigned long before = allocations.load();
+        unsigned long items = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            while (ocutrax_get_next_data(item) != 0) {
+                ++items;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const unsigned long counted = allocations.load() - before;
-    const uint32_t tracker_ms = ocutrax_data_status()->packet_time - first_packet_time;
-    const uint32_t packets = last_packet_number() - first_packet;
+        const unsigned long counted = allocations.load() - before;
+        const uint32_t tracker_ms = ocutrax_data_status()->packet_time - first_packet_time;
+        const uint32_t packets = last_packet_number() - first_packet;
+        std::printf(
+            "  %-7s %lu allocations in all, %.4f per packet (%u packets, %lu items, %u ms "
+            "of tracker time; each %s counted)\n",
+            condition, counted,
+            packets > 0 ? static_cast<double>(counted) / static_cast<double>(packets) : 0.0,
+            packets, items, tracker_ms, counted_calls);
+        std::fflush(stdout);
+    });
     ocutrax_data_stop();
     close_ocutrax_system();
     tracker.stop();
-
-    std::printf(
-        "receive path allocations over %d s at 2000 Hz, both eyes (%u packets, %lu items, "
-        "%u ms of tracker time):\n",
-        seconds, packets, items, tracker_ms);
-    std::printf("  %lu allocations in all, %.4f per packet (each %s counted)\n", counted,
-                packets > 0 ? static_cast<double>(counted) / static_cast<double>(packets) : 0.0,
-                counted_calls);
     return 0;
 }

@@ -34,6 +34,7 @@
 #include "operator_view.h"
 #include "support/command_timing.h"
 #include "support/figures.h"
+#include "support/network.h"
 #include "tracker_sim.h"
 
 namespace {
@@ -151,12 +152,7 @@ void print_pair(const char* what, const std::vector<double>& without,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* netns = std::getenv("OCUTRAX_NETNS");
-    if (netns == nullptr || std::strcmp(netns, "1") != 0) {
-        std::fprintf(stderr,
-                     "This benchmark opens sockets and runs only in a private network namespace:\n"
-                     "  tests/net/isolated build/bench/bench_operator_page_load [rounds] "
-                     "[samples]\n");
+    if (!ocutrax_bench::in_private_network("bench_operator_page_load", "[rounds] [samples]")) {
         return 2;
     }
     const int rounds = argc > 1 ? std::max(20, std::atoi(argv[1])) : 4000;

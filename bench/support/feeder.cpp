@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -27,24 +28,15 @@ void put32(std::array<uint8_t, 580>& p, size_t at, uint32_t v) {
     put16(p, at + 2, static_cast<uint16_t>(v));
 }
 
-// Plays the tracker's side of the handshake: answers the library's connect request.
-bool answer_connection(int fd, sockaddr_in* display) {
-    std::array<uint8_t, 580> in{};
-    socklen_t length = sizeof *display;
-    timeval wait{2, 0};
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void receive_timeout(int fd, int ms) {
+    timeval wait{ms / 1000, (ms % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    const ssize_t n =
-        recvfrom(fd, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(display), &length);
-    if (n < 1 || in[0] != pk::control) {
-        return false;
-    }
-    std::array<uint8_t, 580> out{};
-    ocutrax::link::build_control(out, pk::control_accepted, "Feeder", "");
-    // The version text starts with the identification's last word, which it overlaps.
-    const char version[] = "OCUTRAX 4.2 (feeder)";
-    std::memcpy(out.data() + pk::off_control_version_text, version, sizeof version);
-    return sendto(fd, out.data(), pk::control_size, 0, reinterpret_cast<sockaddr*>(display),
-                  length) == static_cast<ssize_t>(pk::control_size);
 }
 
 }  // namespace
@@ -66,7 +58,7 @@ bool Feeder::connect_library() {
         return false;
     }
     bool answered = false;
-    std::thread answer([&] { answered = answer_connection(fd_, &display_); });
+    std::thread answer([&] { answered = answer_connection(2000) >= 0; });
     const bool opened =
         open_ocutrax_system(OCUTRAX_STANDARD_QUEUE_SIZE, nullptr) == OCUTRAX_OPEN_SUCCESS;
     const int16_t connected = opened ? ocutrax_open() : OCUTRAX_LINK_NOT_OPEN;
@@ -78,6 +70,72 @@ bool Feeder::connect_library() {
     ocutrax_reset_data(1);
     ocutrax_data_switch(OCUTRAX_LINK_SAMPLES | OCUTRAX_LINK_EVENTS);
     return true;
+}
+
+int64_t Feeder::answer_connection(int timeout_ms, int delay_ms) {
+    std::array<uint8_t, 580> in{};
+    receive_timeout(fd_, timeout_ms);
+    for (;;) {
+        socklen_t length = sizeof display_;
+        const ssize_t n =
+            recvfrom(fd_, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&display_), &length);
+        if (n < 1) {
+            return -1;
+        }
+        if (in[0] == pk::control && in[pk::off_control_subtype] == pk::control_connect) {
+            break;
+        }
+    }
+    std::array<uint8_t, 580> out{};
+    ocutrax::link::build_control(out, pk::control_accepted, "Feeder", "");
+    // The version text starts with the identification's last word, which it overlaps.
+    const char version[] = "OCUTRAX 4.2 (feeder)";
+    std::memcpy(out.data() + pk::off_control_version_text, version, sizeof version);
+    if (delay_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    }
+    const int64_t at = now_ns();
+    if (sendto(fd_, out.data(), pk::control_size, 0, reinterpret_cast<sockaddr*>(&display_),
+               sizeof display_) != static_cast<ssize_t>(pk::control_size)) {
+        return -1;
+    }
+    return at;
+}
+
+bool Feeder::receive_request(uint32_t* number, int timeout_ms) {
+    std::array<uint8_t, 580> in{};
+    receive_timeout(fd_, timeout_ms);
+    for (;;) {
+        const ssize_t n = recv(fd_, in.data(), in.size(), 0);
+        if (n < 8) {
+            return false;
+        }
+        if (in[0] == pk::request) {
+            *number = static_cast<uint32_t>(in[4]) << 24 | static_cast<uint32_t>(in[5]) << 16 |
+                      static_cast<uint32_t>(in[6]) << 8 | in[7];
+            return true;
+        }
+    }
+}
+
+long Feeder::send_command_result(uint32_t number, uint16_t code) {
+    std::array<uint8_t, 580> p{};
+    p[0] = pk::reply;
+    put32(p, pk::off_number, number);
+    put16(p, pk::off_reply_subtype, pk::reply_command);
+    put16(p, pk::off_reply_a, code);
+    return sendto(fd_, p.data(), pk::off_reply_text, 0,
+                  reinterpret_cast<const sockaddr*>(&display_), sizeof display_);
+}
+
+long Feeder::send_mode(uint8_t mode, uint8_t changing) {
+    // A reply of a subtype that carries nothing: only its header is applied.
+    std::array<uint8_t, 580> p{};
+    p[0] = pk::reply;
+    p[pk::off_mode] = mode;
+    p[pk::off_mode_change] = changing;
+    return sendto(fd_, p.data(), pk::off_reply_text, 0,
+                  reinterpret_cast<const sockaddr*>(&display_), sizeof display_);
 }
 
 long Feeder::send_samples(uint32_t time, int count) {

@@ -1,5 +1,6 @@
 #include "data/data_queue.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,11 +28,19 @@ struct Queue {
     uint16_t loss_flags = 0;
     bool lost = false;
     DropHandler drop_handler = nullptr;
+    // Whether there is anything to take, as a reader without the lock sees it.
+    std::atomic<bool> anything_to_take{false};
 };
 
 Queue& queue() {
     static NeverDestroyed<Queue> q;
     return *q;
+}
+
+// After every change: what a reader without the lock sees. Written under the lock, so the
+// stores of one change cannot overtake each other.
+void publish(Queue& q) {
+    q.anything_to_take.store(q.counts.entries != 0 || q.lost, std::memory_order_release);
 }
 
 void empty(Queue& q) {
@@ -41,6 +50,7 @@ void empty(Queue& q) {
     q.end = q.size;
     q.counts = {};
     q.loss_flags = 0;
+    publish(q);
 }
 
 // Entry headers are kept in the host's order: they never leave this process.
@@ -124,6 +134,7 @@ std::optional<QueueEntry> take(Queue& q) {
         empty(q);
     } else {
         count_out(q, entry.kind);
+        publish(q);
     }
     return entry;
 }
@@ -139,6 +150,7 @@ bool drop_oldest(Queue& q) {
     }
     q.loss_flags = static_cast<uint16_t>(entry->loss_flags | entry->kind);
     q.lost = true;
+    publish(q);
     return true;
 }
 
@@ -164,6 +176,7 @@ void store(Queue& q, std::span<const uint8_t> content, uint16_t kind) {
             ++q.counts.block_control;
             break;
     }
+    publish(q);
 }
 
 }  // namespace
@@ -190,6 +203,7 @@ int data_queue_setup(uint16_t size) {
     q.size = size;
     empty(q);
     q.lost = false;
+    publish(q);
     return 0;
 }
 
@@ -238,8 +252,9 @@ std::optional<QueueEntry> data_queue_take() {
     return take(queue());
 }
 
-uint16_t data_queue_free_bytes() {
-    const Queue& q = queue();
+namespace {
+
+uint16_t free_bytes(const Queue& q) {
     if (q.read == q.write) {
         return q.size;
     }
@@ -248,6 +263,19 @@ uint16_t data_queue_free_bytes() {
     }
     const size_t limit = q.read < q.wrap_mark ? q.read : q.end;
     return static_cast<uint16_t>(limit - q.write);
+}
+
+}  // namespace
+
+uint16_t data_queue_free_bytes() {
+    return free_bytes(queue());
+}
+
+void data_queue_status(QueueStatus& status) {
+    const Queue& q = queue();
+    status.counts = q.counts;
+    status.size = q.size;
+    status.free_bytes = free_bytes(q);
 }
 
 uint16_t data_queue_size() {
@@ -263,7 +291,13 @@ bool data_queue_lost() {
 }
 
 void data_queue_clear_lost() {
-    queue().lost = false;
+    Queue& q = queue();
+    q.lost = false;
+    publish(q);
+}
+
+bool data_queue_anything_to_take() {
+    return queue().anything_to_take.load(std::memory_order_acquire);
 }
 
 void data_queue_clear_loss_flags() {

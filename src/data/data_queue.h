@@ -2,7 +2,7 @@
 // holds the tracker's samples and events in their compact wire form until the application reads
 // them. The receive thread puts, the application takes; a full queue drops its oldest entries
 // (never blocking the receive thread) and remembers the kinds it dropped, for an in-band loss
-// report. Every call runs with the link lock held.
+// report. Every call but one (data_queue_anything_to_take) runs with the link lock held.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +50,23 @@ int data_queue_put(std::span<const uint8_t> content, uint16_t kind);
 // The oldest entry, or nothing.
 std::optional<QueueEntry> data_queue_take();
 uint16_t data_queue_free_bytes();
+// The counts, the storage size and the free bytes together, as the data status record shows
+// them after every read. Written into the caller's record rather than returned: a record of
+// 16-bit fields returned in registers is packed through memory, and the wider load of the
+// packing waits for the narrow stores before it (a stall of the order of the whole read).
+struct QueueStatus {
+    QueueCounts counts;
+    uint16_t size = 0;
+    uint16_t free_bytes = 0;
+};
+void data_queue_status(QueueStatus& status);
 // The storage size (1000 before any storage existed).
 uint16_t data_queue_size();
 QueueCounts data_queue_counts();
+// Whether the reader has anything to take: an entry, or a loss to report. The one call that
+// needs no lock: the queue publishes the answer after each change, so that a reader polling an
+// empty queue does not take turns on the lock with the receive thread.
+bool data_queue_anything_to_take();
 // Raised by every drop to make room; reported once by the reader as lost data.
 bool data_queue_lost();
 void data_queue_clear_lost();

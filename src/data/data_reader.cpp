@@ -1,7 +1,8 @@
 #include "data/data_reader.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstring>
-#include <thread>
 
 #include "data/data_control.h"
 #include "data/data_queue.h"
@@ -10,6 +11,7 @@
 #include "data/stream_state.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/link_waits.h"
 #include "timing/clock.h"
 
 namespace ocutrax::data {
@@ -28,12 +30,30 @@ bool dummy() {
 }
 
 bool tracker_plays_back() {
-    return (link::data_status().status_flags & playback_flag) != 0;
+    // The dispatcher stores the byte atomically: the reader also looks at it without the lock.
+    return (std::atomic_ref<uint8_t>(link::data_status().status_flags)
+                .load(std::memory_order_relaxed) &
+            playback_flag) != 0;
+}
+
+// True when a read would take nothing and change nothing: no entry and no loss to report, no
+// playback to ask more data of, and the fields that every read clears already clear. Such a
+// read (the application polling an empty queue) then needs no lock, and never holds up the
+// receive thread on its way to the queue.
+bool nothing_to_read(data_status_record& record) {
+    return !data_queue_anything_to_take() && !tracker_plays_back() &&
+           polled(record.last_flags) == 0 && polled(record.control_decode_failed) == 0;
 }
 
 void copy_current_item(void* buffer) {
     const data_status_record& record = link::data_status();
-    if (buffer != nullptr && record.last_type != 0) {
+    if (buffer == nullptr || record.last_type == 0) {
+        return;
+    }
+    if (record.last_size == sizeof(sample_record)) {
+        // The size of nearly every item: a copy of a known size is a few moves, not a call.
+        std::memcpy(buffer, record.current_item.bytes, sizeof(sample_record));
+    } else {
         std::memcpy(buffer, record.current_item.bytes, record.last_size);
     }
 }
@@ -45,15 +65,18 @@ bool deliver(const QueueEntry& entry, data_status_record& record) {
             if (record.samples_enabled == 0 || decode_sample_item(entry.content) != 64) {
                 return false;
             }
-            sample_record s;
-            std::memcpy(&s, record.current_item.bytes, sizeof s);
-            record.last_time = s.time;
-            record.last_flags = s.flags;
+            uint16_t flags = 0;
+            std::memcpy(&record.last_time,
+                        record.current_item.bytes + offsetof(sample_record, time),
+                        sizeof record.last_time);
+            std::memcpy(&flags, record.current_item.bytes + offsetof(sample_record, flags),
+                        sizeof flags);
+            publish(record.last_flags, flags);
             return true;
         }
         case entry_kind::block_control:
             if (decode_event_item(entry.content) < 0) {
-                record.control_decode_failed = 1;
+                publish(record.control_decode_failed, uint16_t{1});
             }
             return false;
         case entry_kind::event: {
@@ -63,16 +86,15 @@ bool deliver(const QueueEntry& entry, data_status_record& record) {
             const StreamState& state = stream_state();
             uint32_t time = 0;
             std::memcpy(&time, record.current_item.bytes, sizeof time);
+            uint16_t flags = 0;
             if (state.item_kind == item_kind::eye_event) {
-                event_record e;
-                std::memcpy(&e, record.current_item.bytes, sizeof e);
-                record.last_flags = e.read;
+                std::memcpy(&flags, record.current_item.bytes + offsetof(event_record, read),
+                            sizeof flags);
             } else if (state.item_kind == item_kind::message) {
-                uint16_t length = 0;
-                std::memcpy(&length, record.current_item.bytes + offsetof(message_record, length),
-                            sizeof length);
-                record.last_flags = length;
+                std::memcpy(&flags, record.current_item.bytes + offsetof(message_record, length),
+                            sizeof flags);
             }
+            publish(record.last_flags, flags);
             record.last_time = time;
             return true;
         }
@@ -104,17 +126,20 @@ int16_t get_next_data(void* buffer) {
     if (dummy() || link_closed()) {
         return 0;
     }
-    OCUTRAX_LINK_GUARD();
     data_status_record& record = link::data_status();
+    if (nothing_to_read(record)) {
+        return 0;
+    }
+    OCUTRAX_LINK_GUARD();
     StreamState& state = stream_state();
-    record.control_decode_failed = 0;
-    record.last_flags = 0;
+    publish(record.control_decode_failed, uint16_t{0});
+    publish(record.last_flags, uint16_t{0});
     if (data_queue_lost()) {
         record.last_kind = 0;
         record.last_size = 0;
         record.last_type = OCUTRAX_LOST_DATA_EVENT;
         data_queue_clear_lost();
-        refresh_data_status();
+        refresh_data_status_held();
         return OCUTRAX_LOST_DATA_EVENT;
     }
     for (;;) {
@@ -126,7 +151,7 @@ int16_t get_next_data(void* buffer) {
         }
         const std::optional<QueueEntry> entry = data_queue_take();
         if (!entry) {
-            refresh_data_status();
+            refresh_data_status_held();
             return 0;
         }
         if (deliver(*entry, record)) {
@@ -137,7 +162,7 @@ int16_t get_next_data(void* buffer) {
             break;
         }
     }
-    refresh_data_status();
+    refresh_data_status_held();
     copy_current_item(buffer);
     return static_cast<int16_t>(record.last_type);
 }
@@ -231,14 +256,17 @@ int16_t in_data_block(bool samples, bool events) {
 namespace {
 
 // The common loop of the two waits: until the time is up, dummy mode gives 1 and a lost
-// connection -100; otherwise ready() ends the wait with 1 and between() runs before the next
-// look. Elapsed time is an unsigned difference, so the clock's wrap cannot end a wait early.
+// connection -100; otherwise ready() ends the wait with 1, and between() runs before the next
+// look: when it returns false, the wait pauses until the receive thread has handled another
+// packet (or the time is up). Elapsed time is an unsigned difference, so the clock's wrap cannot
+// end a wait early.
 template <typename Ready, typename Between>
 int16_t wait_until(uint32_t max_wait_ms, Ready ready, Between between) {
     // The data arrives through the receive thread, which needs the lock to deliver it.
     OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     const link::LinkState& s = link::link_state();
     const uint32_t start = timing::milliseconds();
+    link::LinkPause pause;
     while (timing::milliseconds() - start < max_wait_ms) {
         if (s.dummy_mode.load() != 0) {
             return 1;
@@ -249,7 +277,9 @@ int16_t wait_until(uint32_t max_wait_ms, Ready ready, Between between) {
         if (ready()) {
             return 1;
         }
-        between();
+        if (!between()) {
+            pause.until_change(link::microseconds_until(start, max_wait_ms));
+        }
     }
     return 0;
 }
@@ -267,8 +297,9 @@ int16_t wait_for_block_start(uint32_t max_wait_ms, bool samples, bool events) {
             return (!samples || polled(record.in_sample_block) != 0) &&
                    (!events || polled(record.in_event_block) != 0);
         },
-        // Reading an item moves the block state on through the block-control entries.
-        [] { get_next_data(nullptr); });
+        // Reading an item moves the block state on through the block-control entries; while
+        // there are items, the next is read at once.
+        [] { return get_next_data(nullptr) != 0; });
 }
 
 int16_t wait_for_data(uint32_t max_wait_ms, bool samples, bool events) {
@@ -279,9 +310,8 @@ int16_t wait_for_data(uint32_t max_wait_ms, bool samples, bool events) {
             return (samples && polled(record.queued_samples) > 0) ||
                    (events && polled(record.queued_events) > 0);
         },
-        // Polling without a sleep, but letting the receive thread run on a machine with few
-        // cores.
-        [] { std::this_thread::yield(); });
+        // The counts change only when the receive thread has handled a data packet.
+        [] { return false; });
 }
 
 int16_t block_flags(uint16_t data_status_record::*field) {

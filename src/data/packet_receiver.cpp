@@ -140,7 +140,7 @@ void receive_data_packet(std::span<const uint8_t, 580> packet) {
         return;
     }
     queue_items(r, area, length);
-    refresh_data_status();
+    refresh_data_status_held();
 }
 
 }  // namespace ocutrax::data

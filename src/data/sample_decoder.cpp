@@ -1,7 +1,7 @@
 // Sample items: a flags word (bit 0 set), the time (32-bit, or an 8-bit delta on the previous
 // sample's time), then each group whose flag bit is set, in a fixed order. Within the per-eye
 // groups eye 0's values come first when bit 15 is set, eye 1's when bit 14 is.
-#include <cstring>
+#include <new>
 
 #include "data/item_decoder.h"
 #include "data/stream_state.h"
@@ -18,25 +18,42 @@ constexpr auto missing = static_cast<int16_t>(0x8000);
 constexpr uint16_t missing_unsigned = 0x8000;
 constexpr size_t extra_values_max = 8;
 
-struct EyePresence {
-    bool eye[2];
-};
-
-// A group of per-eye (x, y) pairs: each present eye's pair, 0x8000 for an absent eye.
-void read_pairs(wire::Cursor& c, EyePresence eyes, int16_t (&x)[2], int16_t (&y)[2]) {
+// A sample with every group absent: what each field holds unless its group is sent. Copied
+// whole, then overwritten by the groups present, which is cheaper than a branch per field.
+constexpr sample_record absent_sample = [] {
+    sample_record s{};
+    s.type = OCUTRAX_SAMPLE_TYPE;
     for (int e = 0; e < 2; ++e) {
-        if (eyes.eye[e]) {
+        s.raw_x[e] = s.raw_y[e] = missing;
+        s.ref_x[e] = s.ref_y[e] = missing;
+        s.gaze_x[e] = s.gaze_y[e] = missing;
+        s.pupil_size[e] = missing_unsigned;
+    }
+    s.resolution_x = s.resolution_y = missing;
+    s.status = missing_unsigned;
+    s.input = missing_unsigned;
+    return s;
+}();
+
+// A group of per-eye (x, y) pairs: each present eye's pair (an absent eye keeps 0x8000). Both
+// eyes' pairs, the common case, are read in one step.
+void read_pairs(wire::Cursor& c, const bool (&eyes)[2], int16_t (&x)[2], int16_t (&y)[2]) {
+    if (eyes[0] && eyes[1]) {
+        int16_t v[4];
+        if (c.s16s(v)) {
+            x[0] = v[0];
+            y[0] = v[1];
+            x[1] = v[2];
+            y[1] = v[3];
+        }
+        return;
+    }
+    for (int e = 0; e < 2; ++e) {
+        if (eyes[e]) {
             x[e] = c.s16();
             y[e] = c.s16();
-        } else {
-            x[e] = missing;
-            y[e] = missing;
         }
     }
-}
-
-void set_missing(int16_t (&x)[2], int16_t (&y)[2]) {
-    x[0] = x[1] = y[0] = y[1] = missing;
 }
 
 // A skip list: entries of a non-zero byte, a count c and c words, ended by a zero byte.
@@ -58,15 +75,15 @@ int16_t decode_sample_item(std::span<const uint8_t> content) {
     data_status_record& record = link::data_status();
     wire::Cursor c(content);
 
-    sample_record s{};
     const uint16_t flags = c.u16();
-    s.type = OCUTRAX_SAMPLE_TYPE;
-    s.flags = flags;
     if ((flags & 0x0001) == 0 && !c.overrun()) {
         return wrong_class;
     }
-    const EyePresence eyes{
-        {(flags & OCUTRAX_SAMPLE_EYE0) != 0, (flags & OCUTRAX_SAMPLE_EYE1) != 0}};
+    // Built in the current item itself: a copy made right after its fields were written would
+    // wait for each of those stores to reach the cache.
+    sample_record& s = *new (record.current_item.bytes) sample_record(absent_sample);
+    s.flags = flags;
+    const bool eyes[2] = {(flags & OCUTRAX_SAMPLE_EYE0) != 0, (flags & OCUTRAX_SAMPLE_EYE1) != 0};
 
     if ((flags & OCUTRAX_SAMPLE_FULL_TIME) != 0) {
         s.time = c.u32();
@@ -77,43 +94,37 @@ int16_t decode_sample_item(std::span<const uint8_t> content) {
 
     if ((flags & OCUTRAX_SAMPLE_RAW) != 0) {
         read_pairs(c, eyes, s.raw_x, s.raw_y);
-    } else {
-        set_missing(s.raw_x, s.raw_y);
     }
     if ((flags & OCUTRAX_SAMPLE_REF) != 0) {
         read_pairs(c, eyes, s.ref_x, s.ref_y);
-    } else {
-        set_missing(s.ref_x, s.ref_y);
     }
     if ((flags & OCUTRAX_SAMPLE_GAZE) != 0) {
         read_pairs(c, eyes, s.gaze_x, s.gaze_y);
-    } else {
-        set_missing(s.gaze_x, s.gaze_y);
     }
     if ((flags & OCUTRAX_SAMPLE_RESOLUTION) != 0) {
         s.resolution_x = c.s16();
         s.resolution_y = c.s16();
         record.last_resolution_x = static_cast<uint16_t>(s.resolution_x);
         record.last_resolution_y = static_cast<uint16_t>(s.resolution_y);
-    } else {
-        s.resolution_x = missing;
-        s.resolution_y = missing;
     }
-    for (int e = 0; e < 2; ++e) {
-        s.pupil_size[e] = missing_unsigned;
-        if ((flags & OCUTRAX_SAMPLE_PUPIL) != 0 && eyes.eye[e]) {
-            s.pupil_size[e] = c.u16();
-            record.last_pupil_size[e] = s.pupil_size[e];
+    if ((flags & OCUTRAX_SAMPLE_PUPIL) != 0) {
+        for (int e = 0; e < 2; ++e) {
+            if (eyes[e]) {
+                s.pupil_size[e] = c.u16();
+                record.last_pupil_size[e] = s.pupil_size[e];
+            }
         }
     }
     if ((flags & OCUTRAX_SAMPLE_STATUS) != 0) {
         s.status = c.u16();
         record.last_status = s.status;
-    } else {
-        s.status = missing_unsigned;
     }
-    s.input = (flags & OCUTRAX_SAMPLE_INPUT) != 0 ? c.u16() : missing_unsigned;
-    s.buttons = (flags & OCUTRAX_SAMPLE_BUTTONS) != 0 ? c.u16() : 0;
+    if ((flags & OCUTRAX_SAMPLE_INPUT) != 0) {
+        s.input = c.u16();
+    }
+    if ((flags & OCUTRAX_SAMPLE_BUTTONS) != 0) {
+        s.buttons = c.u16();
+    }
     if ((flags & OCUTRAX_SAMPLE_EXTRA) != 0) {
         const uint8_t h = c.u8();
         s.extra_type = h;
@@ -129,7 +140,6 @@ int16_t decode_sample_item(std::span<const uint8_t> content) {
         skip_list(c);
     }
 
-    std::memcpy(record.current_item.bytes, &s, sizeof s);
     state.item_type = OCUTRAX_SAMPLE_TYPE;
     state.item_size = sizeof(sample_record);
     state.item_kind = item_kind::sample;

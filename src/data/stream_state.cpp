@@ -2,16 +2,10 @@
 
 #include "data/data_queue.h"
 #include "data/published.h"
-#include "entry/never_destroyed.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
 
 namespace ocutrax::data {
-
-StreamState& stream_state() {
-    static NeverDestroyed<StreamState> state;
-    return *state;
-}
 
 data_status_record* refreshed_data_status() {
     refresh_data_status();
@@ -20,11 +14,18 @@ data_status_record* refreshed_data_status() {
 
 void refresh_data_status() {
     OCUTRAX_LINK_GUARD();
+    refresh_data_status_held();
+}
+
+void refresh_data_status_held() {
+    OCUTRAX_ASSERT_LINK_LOCK_HELD();
     data_status_record& record = link::data_status();
-    const QueueCounts counts = data_queue_counts();
+    QueueStatus queue;
+    data_queue_status(queue);
+    const QueueCounts& counts = queue.counts;
     record.format_marker = 2;
-    record.queue_size = data_queue_size();
-    record.queue_free = data_queue_free_bytes();
+    record.queue_size = queue.size;
+    record.queue_free = queue.free_bytes;
     publish(record.queued_samples, record.samples_enabled != 0 ? counts.samples : uint16_t{0});
     publish(record.queued_events, record.events_enabled != 0
                                       ? static_cast<uint16_t>(counts.events + counts.block_control)
@@ -65,7 +66,8 @@ void reset_data(bool clear) {
     record.last_pupil_size[0] = 0;
     record.last_pupil_size[1] = 0;
     record.last_status = 0;
-    record.control_decode_failed = 0;
+    // Polled without the lock by a reader that finds nothing to take.
+    publish(record.control_decode_failed, uint16_t{0});
     record.new_block = 0;
 
     // The queue is emptied before the refresh, so the counts polled without the lock (the data
@@ -73,7 +75,7 @@ void reset_data(bool clear) {
     if (clear) {
         data_queue_reset();
     }
-    refresh_data_status();
+    refresh_data_status_held();
 }
 
 }  // namespace ocutrax::data

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "entry/never_destroyed.h"
 #include "ocutrax/ocutrax.h"
 
 namespace ocutrax::data {
@@ -43,10 +44,16 @@ struct StreamState {
     int16_t last_eye_available = -1;
 };
 
-StreamState& stream_state();
+// Defined here so that the reader's and the decoders' many uses cost no call.
+inline StreamState& stream_state() {
+    static NeverDestroyed<StreamState> state;
+    return *state;
+}
 
-// Recomputes the queue fields of the data status record.
+// Recomputes the queue fields of the data status record (taking the link lock).
 void refresh_data_status();
+// The same, for a caller that holds the link lock already.
+void refresh_data_status_held();
 // The record, refreshed, as the application reads it.
 data_status_record* refreshed_data_status();
 

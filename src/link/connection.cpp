@@ -1,11 +1,11 @@
 #include "link/connection.h"
 
 #include <cstring>
-#include <thread>
 
 #include "entry/unload.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/link_waits.h"
 #include "link/node_address.h"
 #include "link/owners.h"
 #include "link/packets.h"
@@ -90,6 +90,7 @@ void close_system() {
     run_reset_steps(&ResetSteps::link_closing);
     link_stop();
     s.link_open.store(0);
+    announce_link_change();
 }
 
 int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t seconds) {
@@ -107,6 +108,7 @@ int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t 
     if (sent != 0) {
         return sent;
     }
+    LinkPause pause;
     for (;;) {
         if (timing::milliseconds() - start > seconds * 1000u) {
             return s.protocol_version.load() == packet::protocol_version ? OCUTRAX_CONNECT_TIMEOUT
@@ -122,8 +124,7 @@ int16_t connect_handshake(const node_address& target, uint8_t subtype, uint32_t 
             }
             return OCUTRAX_WRONG_VERSION;
         }
-        // A busy wait that lets the receive thread run on a machine with few cores.
-        std::this_thread::yield();
+        pause.until_change(microseconds_until(start, seconds * 1000u + 1));
     }
 }
 
@@ -193,6 +194,8 @@ int16_t dummy_open() {
     s.broadcast_mode.store(0);
     reset_connection_state();
     s.dummy_mode.store(1);
+    // A wait in another thread of the application ends on dummy mode at once.
+    announce_link_change();
     return 0;
 }
 
@@ -217,6 +220,8 @@ int16_t close_connection(bool send) {
     }
     run_reset_steps(&ResetSteps::connection_cleared);
     s.dummy_mode.store(0);
+    // A wait in another thread of the application ends on the lost connection at once.
+    announce_link_change();
     return 0;
 }
 

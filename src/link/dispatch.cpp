@@ -1,5 +1,6 @@
 #include "link/dispatch.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "link/link_lock.h"
@@ -140,7 +141,9 @@ void apply_header_status(Packet packet) {
     data_status_record& record = data_status();
     record.status_word_16 = r.u16(packet::off_status_16);
     record.status_word_14 = r.u16(packet::off_status_14);
-    record.status_flags = r.u8(packet::off_status_flags);
+    // The data reader looks at the playback bit without the lock.
+    std::atomic_ref<uint8_t>(record.status_flags)
+        .store(r.u8(packet::off_status_flags), std::memory_order_relaxed);
     record.status_byte_19 = r.u8(packet::off_status_19);
 
     const uint8_t mode = r.u8(packet::off_mode);

@@ -2,19 +2,7 @@
 
 #include <cstring>
 
-#include "entry/never_destroyed.h"
-
 namespace ocutrax::link {
-
-LinkState& link_state() {
-    static NeverDestroyed<LinkState> state;
-    return *state;
-}
-
-data_status_record& data_status() {
-    static NeverDestroyed<data_status_record> record;
-    return *record;
-}
 
 void copy_name(char (&out)[name_capacity], const char* source, size_t source_capacity) {
     size_t n = 0;

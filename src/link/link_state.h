@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "entry/never_destroyed.h"
 #include "ocutrax/ocutrax.h"
 
 namespace ocutrax::link {
@@ -66,11 +67,19 @@ struct LinkState {
     uint8_t node_data[OCUTRAX_MAX_NODE_DATA] = {};
 };
 
-LinkState& link_state();
+// Defined here so that the many reads of the hot path (the data reader's, the waits') cost no
+// call.
+inline LinkState& link_state() {
+    static NeverDestroyed<LinkState> state;
+    return *state;
+}
 
 // The process-wide data status record (its leading data fields belong to the data stream's
 // decoder, its tail to the link).
-data_status_record& data_status();
+inline data_status_record& data_status() {
+    static NeverDestroyed<data_status_record> record;
+    return *record;
+}
 
 // The name copy rule: up to the source's NUL but never more than 39 characters, NUL-terminated,
 // trailing blanks removed. A null source gives the empty name.

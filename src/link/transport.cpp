@@ -13,6 +13,7 @@
 #include "entry/never_destroyed.h"
 #include "link/dispatch.h"
 #include "link/link_lock.h"
+#include "link/link_waits.h"
 #include "link/node_address.h"
 #include "link/transport_send_gate.h"
 #include "link/transport_settings.h"
@@ -84,8 +85,12 @@ void receive_loop(Transport* t) {
         node_address sender{};
         const long n = link_receive(*t, buffer.data(), &sender);
         if (n > 0) {
-            OCUTRAX_LINK_GUARD();
-            dispatch_packet(sender, std::span<const uint8_t, max_packet_size>(buffer));
+            {
+                OCUTRAX_LINK_GUARD();
+                dispatch_packet(sender, std::span<const uint8_t, max_packet_size>(buffer));
+            }
+            // The waits look again once the packet is handled and the lock is free for them.
+            announce_link_change();
         } else if (n < 0 && t->stop_requested.load()) {
             break;
         } else if (n < 0) {

@@ -75,36 +75,68 @@ class Reader {
 
 // Reads big-endian fields one after another from the start of a byte run, as item decoders
 // walk variable-length content. A read past the end yields zero and marks the cursor as
-// overrun; position() tells how many bytes were consumed.
+// overrun; position() tells how many bytes were consumed (reads past the end count too). Each
+// read makes one comparison, so that a decoder of many small fields stays cheap.
 class Cursor {
   public:
-    explicit Cursor(std::span<const uint8_t> bytes) : reader_(bytes) {}
+    explicit Cursor(std::span<const uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
 
-    bool overrun() const { return reader_.overrun(); }
+    bool overrun() const { return overrun_; }
     size_t position() const { return position_; }
-    size_t remaining() const {
-        return position_ <= reader_.size() ? reader_.size() - position_ : 0;
-    }
+    size_t remaining() const { return position_ <= size_ ? size_ - position_ : 0; }
 
-    uint8_t u8() { return advance(reader_.u8(position_), 1); }
-    uint16_t u16() { return advance(reader_.u16(position_), 2); }
-    uint32_t u32() { return advance(reader_.u32(position_), 4); }
+    uint8_t u8() {
+        const uint8_t* p = take(1);
+        return p != nullptr ? p[0] : uint8_t{0};
+    }
+    uint16_t u16() {
+        const uint8_t* p = take(2);
+        return p != nullptr ? static_cast<uint16_t>((p[0] << 8) | p[1]) : uint16_t{0};
+    }
+    uint32_t u32() {
+        const uint8_t* p = take(4);
+        return p != nullptr ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
+                                  (uint32_t{p[2]} << 8) | uint32_t{p[3]}
+                            : 0;
+    }
     int16_t s16() { return static_cast<int16_t>(u16()); }
     // The next length bytes, or an empty span (and overrun) if they do not fit.
     std::span<const uint8_t> bytes(size_t length) {
-        return advance(reader_.bytes(position_, length), length);
+        const uint8_t* p = take(length);
+        return p != nullptr ? std::span<const uint8_t>(p, length) : std::span<const uint8_t>();
     }
-    void skip(size_t length) { bytes(length); }
+    void skip(size_t length) { take(length); }
+    // The next N 16-bit values, signed, in order, with one bounds check for all of them: false
+    // (out untouched, the cursor overrun) if they do not all fit.
+    template <size_t N>
+    bool s16s(int16_t (&out)[N]) {
+        const uint8_t* p = take(2 * N);
+        if (p == nullptr) {
+            return false;
+        }
+        for (size_t i = 0; i < N; ++i) {
+            out[i] = static_cast<int16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+        }
+        return true;
+    }
 
   private:
-    template <typename T>
-    T advance(T value, size_t width) {
-        position_ += width;
-        return value;
+    // The next width bytes, or null (and overrun) when they reach past the end; the position
+    // moves on either way. Positions stay far below overflow: runs are packet-sized.
+    const uint8_t* take(size_t width) {
+        const size_t at = position_;
+        position_ = at + width;
+        if (position_ > size_ || position_ < at) {
+            overrun_ = true;
+            return nullptr;
+        }
+        return data_ + at;
     }
 
-    Reader reader_;
+    const uint8_t* data_;
+    size_t size_;
     size_t position_ = 0;
+    bool overrun_ = false;
 };
 
 class Writer {

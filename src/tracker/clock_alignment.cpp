@@ -28,6 +28,7 @@
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/link_waits.h"
 #include "link/owners.h"
 #include "link/packets.h"
 #include "link/wire.h"
@@ -219,16 +220,20 @@ Answer exchange(int64_t send_at_us, const node_address& tracker, uint64_t connec
     }
     const State& st = state();
     const int64_t deadline = a.exchange.sent_us + answer_timeout_us;
+    link::LinkPause pause;
     while (in_flight.answered.load(std::memory_order_acquire) != token) {
         // Given up when it is late, when the connection changes (its answer is no longer
         // taken) or when the background is stopping.
-        if (timing::source_microseconds() > deadline || connection_count.load() != connection ||
+        const int64_t now = timing::source_microseconds();
+        if (now > deadline || connection_count.load() != connection ||
             (background && st.stopping.load())) {
             uint64_t expected = token;
             in_flight.waiting.compare_exchange_strong(expected, 0);
             return a;
         }
-        std::this_thread::yield();
+        // The answer's time is taken by the receive thread as it arrives: a wait woken a little
+        // later changes nothing in the measurement.
+        pause.until_change(deadline - now + 1);
     }
     uint64_t expected = token;
     in_flight.waiting.compare_exchange_strong(expected, 0);

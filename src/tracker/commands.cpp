@@ -1,13 +1,14 @@
 #include "tracker/commands.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/link_waits.h"
 #include "link/packets.h"
 #include "ocutrax/ocutrax.h"
 #include "timing/clock.h"
@@ -71,6 +72,7 @@ int16_t timed_command(uint32_t timeout_ms, const char* text) {
         return sent;
     }
     const uint32_t start = timing::milliseconds();
+    link::LinkPause pause;
     // The elapsed time is taken as an unsigned difference, so the clock's wrap-around does not
     // end the wait early.
     while (timing::milliseconds() - start <= timeout_ms) {
@@ -78,7 +80,10 @@ int16_t timed_command(uint32_t timeout_ms, const char* text) {
         if (r != OCUTRAX_NO_RESULT) {
             return r;
         }
-        std::this_thread::yield();
+        // The wait runs until the clock has passed the time-out (a time-out of the clock's
+        // whole range never ends).
+        pause.until_change(link::microseconds_until(
+            start, timeout_ms == UINT32_MAX ? timeout_ms : timeout_ms + 1));
     }
     return OCUTRAX_NO_RESULT;
 }

@@ -4,12 +4,12 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "entry/never_destroyed.h"
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/link_waits.h"
 #include "link/owners.h"
 #include "link/packets.h"
 #include "link/wire.h"
@@ -83,6 +83,7 @@ bool quiet_or_listening() {
 int16_t wait_for_block(uint8_t* buffer, size_t capacity, uint32_t* offset) {
     OCUTRAX_ASSERT_LINK_LOCK_NOT_HELD();
     const uint32_t start = timing::milliseconds();
+    link::LinkPause pause;
     for (;;) {
         const int16_t r = get_file_block(buffer, capacity, offset);
         if (r != OCUTRAX_NO_RESULT) {
@@ -92,7 +93,7 @@ int16_t wait_for_block(uint8_t* buffer, size_t capacity, uint32_t* offset) {
         if (timing::milliseconds() - start > transfer_wait_ms) {
             return transfer_timed_out;
         }
-        std::this_thread::yield();
+        pause.until_change(link::microseconds_until(start, transfer_wait_ms + 1));
     }
 }
 

@@ -1,11 +1,11 @@
 #include "tracker/modes.h"
 
 #include <array>
-#include <thread>
 
 #include "link/frame.h"
 #include "link/link_lock.h"
 #include "link/link_state.h"
+#include "link/link_waits.h"
 #include "ocutrax/ocutrax.h"
 #include "timing/clock.h"
 #include "tracker/commands.h"
@@ -104,6 +104,7 @@ int16_t wait_for_mode_ready(uint32_t max_wait_ms) {
     // Elapsed time as an unsigned difference: the wait keeps its full length across the
     // clock's wrap-around.
     const uint32_t start = timing::milliseconds();
+    link::LinkPause pause;
     for (;;) {
         if (s.connection_state.load() == 0) {
             return OCUTRAX_NOT_CONNECTED;
@@ -125,7 +126,7 @@ int16_t wait_for_mode_ready(uint32_t max_wait_ms) {
         if (timing::milliseconds() - start >= max_wait_ms) {
             return 0;
         }
-        std::this_thread::yield();
+        pause.until_change(link::microseconds_until(start, max_wait_ms));
     }
 }
 

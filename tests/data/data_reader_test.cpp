@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "data/data_control.h"
 #include "data/data_queue.h"
@@ -244,6 +246,99 @@ TEST(StreamAcrossSessions, ReopeningTheLinkStartsTheStreamAfresh) {
     receive(3, 20);
     EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
     close_ocutrax_system();
+}
+
+}  // namespace
+
+namespace {
+
+// The application polls the queue while the receive thread holds the link lock for a packet:
+// a poll of an empty queue must not wait for the lock, yet it still clears what every read
+// clears and still finds an entry put meanwhile.
+TEST_F(DataReader, AnEmptyPollNeedsNoLockAndStillClearsTheLastFlags) {
+    receive({}, {gaze_sample(1, 0, 0)});
+    ASSERT_EQ(ocutrax_get_next_data(nullptr), 200);
+    EXPECT_NE(record().last_flags, 0);
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 0);
+    EXPECT_EQ(record().last_flags, 0) << "an empty read clears the flags as any read does";
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> polled{false};
+    std::atomic<bool> gave_up{false};
+    std::thread holder([&] {
+        OCUTRAX_LINK_GUARD();
+        held.store(true);
+        // Held until the poll is done, or for long enough to tell that the poll waited.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!polled.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        gave_up.store(!polled.load());
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 0);
+    polled.store(true);
+    holder.join();
+    EXPECT_FALSE(gave_up.load()) << "the empty poll waited for the lock";
+
+    receive({.number = 2}, {gaze_sample(2, 0, 0)});
+    EXPECT_EQ(ocutrax_get_next_data(nullptr), 200);
+}
+
+// Readers polling on threads of their own while the receive thread queues one sample a packet:
+// most polls find the queue empty and take no lock, yet every sample is handed out exactly
+// once, each reader sees them in the order they came, and none is reported lost.
+TEST_F(DataReader, SamplesQueuedWhileReadersPollAreEachReadOnceInOrder) {
+    constexpr uint32_t samples = 2000;  // all fit in the queue, however slow the readers are
+    constexpr int readers = 2;
+    std::atomic<bool> receiving{true};
+    std::vector<std::vector<uint32_t>> read(readers);
+    std::atomic<int> losses{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < readers; ++r) {
+        threads.emplace_back([&, r] {
+            sample_record s{};
+            for (;;) {
+                // Whether the receive thread is done is looked at before the poll, so an empty
+                // poll after it was done means the queue is empty for good.
+                const bool done = !receiving.load();
+                const int16_t type = ocutrax_get_next_data(&s);
+                if (type == 200) {
+                    read[r].push_back(s.time);
+                } else if (type == OCUTRAX_LOST_DATA_EVENT) {
+                    losses.fetch_add(1);
+                } else if (done) {
+                    return;
+                }
+            }
+        });
+    }
+    for (uint32_t n = 1; n <= samples; ++n) {
+        receive({.number = n}, {gaze_sample(n, 0, 0)});
+        if (n % 64 == 0) {
+            std::this_thread::yield();  // gaps in which the readers find the queue empty
+        }
+    }
+    receiving.store(false);
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(losses.load(), 0);
+    std::vector<int> times_read(samples + 1, 0);
+    for (const std::vector<uint32_t>& times : read) {
+        for (size_t i = 0; i < times.size(); ++i) {
+            ASSERT_TRUE(times[i] >= 1 && times[i] <= samples) << times[i];
+            ++times_read[times[i]];
+            if (i > 0) {
+                EXPECT_LT(times[i - 1], times[i]) << "a reader saw samples out of order";
+            }
+        }
+    }
+    for (uint32_t n = 1; n <= samples; ++n) {
+        EXPECT_EQ(times_read[n], 1) << "sample " << n;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,12 +37,34 @@ bool fifo_allowed(int level) {
     return true;
 }
 
-int current_policy(int& level) {
+// Whether this process may give a thread the strongest nice value; the probe is undone at once.
+bool strongest_nice_allowed() {
+    const int before = getpriority(PRIO_PROCESS, 0);
+    if (setpriority(PRIO_PROCESS, 0, -20) != 0) {
+        return false;
+    }
+    setpriority(PRIO_PROCESS, 0, before);
+    return true;
+}
+
+// The scheduling of a thread: its policy, its SCHED_FIFO level and its nice value.
+struct Scheduling {
     int policy = 0;
+    int level = 0;
+    int nice = 0;
+};
+
+Scheduling scheduling_of(pthread_t thread, pid_t tid) {
+    Scheduling s;
     sched_param param{};
-    pthread_getschedparam(pthread_self(), &policy, &param);
-    level = param.sched_priority;
-    return policy;
+    pthread_getschedparam(thread, &s.policy, &param);
+    s.level = param.sched_priority;
+    s.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    return s;
+}
+
+pid_t own_tid() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
 TEST(RealtimeMode, ZeroDelayStillRaisesAndPumpsTwice) {
@@ -67,36 +92,42 @@ TEST(RealtimeMode, OnTheSystemClockTheDelayIsRealTime) {
     set_normal_priority();
 }
 
-TEST(RealtimeMode, RealtimeClassRunsTheThreadUnderFifoWherePermitted) {
-    // The real-time class takes SCHED_FIFO 2 (idle) to 17 (time-critical), above a
-    // time-critical thread of any other class (1); its level -7 is 3.
-    constexpr int realtime_fifo_level = 3;
-    if (!fifo_allowed(realtime_fifo_level)) {
-        GTEST_SKIP() << "this process may not use SCHED_FIFO";
+TEST(RealtimeMode, RealtimeClassGivesThePollingThreadTheStrongestNiceValue) {
+    // The application's thread in real-time mode may poll: under SCHED_FIFO the kernel would stop
+    // it for 50 ms of every second it keeps its processor busy, so it gets nice -20 instead.
+    if (!strongest_nice_allowed()) {
+        GTEST_SKIP() << "this process may not raise its threads' priority";
     }
     begin_realtime_mode(0);
-    int level = 0;
-    EXPECT_EQ(current_policy(level), SCHED_FIFO);
-    EXPECT_EQ(level, realtime_fifo_level);
+    Scheduling s = scheduling_of(pthread_self(), own_tid());
+    EXPECT_EQ(s.policy, SCHED_OTHER);
+    EXPECT_EQ(s.nice, -20);
 
-    // Leaving real-time mode returns the thread to ordinary scheduling.
+    // Leaving real-time mode returns the thread to the high class's level.
     end_realtime_mode();
-    EXPECT_EQ(current_policy(level), SCHED_OTHER);
+    s = scheduling_of(pthread_self(), own_tid());
+    EXPECT_EQ(s.policy, SCHED_OTHER);
+    EXPECT_EQ(s.nice, -12);
     EXPECT_EQ(pl::process_priority_class(), pl::high_priority_class);
     EXPECT_EQ(pl::current_thread_priority(), pl::thread_priority_above_normal);
+    set_normal_priority();
 }
 
 TEST(RealtimeMode, TheClassLiftsTheProcessesOtherThreadsToo) {
-    // A time-critical thread of the real-time class is at 17, of any other class at 1.
+    // A time-critical thread of the real-time class runs under SCHED_FIFO at 17, above the
+    // application's thread that may poll there; in any other class it has the strongest nice
+    // value, which a datagram's processor starts sooner than a SCHED_FIFO thread's own.
     constexpr int realtime_time_critical = 17;
-    if (!fifo_allowed(realtime_time_critical)) {
+    if (!fifo_allowed(realtime_time_critical) || !strongest_nice_allowed()) {
         GTEST_SKIP() << "this process may not use SCHED_FIFO";
     }
     // Another thread of the process, time-critical as the link's receive thread is while
-    // datagrams flow: it must stay above the thread that spins in real-time mode.
+    // datagrams flow: it must stay above the thread that polls in real-time mode.
     std::atomic<int> stage{0};
+    std::atomic<pid_t> other_tid{0};
     std::thread other([&] {
         pl::set_current_thread_priority(pl::thread_priority_time_critical);
+        other_tid.store(own_tid());
         stage.store(1);
         while (stage.load() != 2) {
             std::this_thread::sleep_for(1ms);
@@ -105,18 +136,18 @@ TEST(RealtimeMode, TheClassLiftsTheProcessesOtherThreadsToo) {
     while (stage.load() != 1) {
         std::this_thread::sleep_for(1ms);
     }
-    auto level_of_other = [&] {
-        int policy = 0;
-        sched_param param{};
-        pthread_getschedparam(other.native_handle(), &policy, &param);
-        return policy == SCHED_FIFO ? param.sched_priority : 0;
-    };
-    EXPECT_EQ(level_of_other(), 1);
+    const auto other_now = [&] { return scheduling_of(other.native_handle(), other_tid.load()); };
+    EXPECT_EQ(other_now().policy, SCHED_OTHER);
+    EXPECT_EQ(other_now().nice, -20);
 
     begin_realtime_mode(0);
-    EXPECT_EQ(level_of_other(), realtime_time_critical);
+    EXPECT_EQ(other_now().policy, SCHED_FIFO);
+    EXPECT_EQ(other_now().level, realtime_time_critical);
+    EXPECT_EQ(scheduling_of(pthread_self(), own_tid()).policy, SCHED_OTHER)
+        << "the polling thread is not under SCHED_FIFO";
     set_normal_priority();
-    EXPECT_EQ(level_of_other(), 1);
+    EXPECT_EQ(other_now().policy, SCHED_OTHER);
+    EXPECT_EQ(other_now().nice, -20);
 
     stage.store(2);
     other.join();

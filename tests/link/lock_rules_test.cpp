@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "link/connection.h"
 #include "link/dispatch.h"
@@ -24,6 +26,58 @@ TEST(LockRules, EachThreadCountsHowDeepItHoldsTheLock) {
         std::thread([&] { other = link_lock_depth(); }).join();
         EXPECT_EQ(other, 0);
     }
+    EXPECT_EQ(link_lock_depth(), 0);
+}
+
+TEST(LockRules, TheLockKeepsOtherThreadsOutAtEveryDepthOfItsHolder) {
+    const auto other_takes_it = [] {
+        bool taken = false;
+        std::thread([&] {
+            taken = link_mutex().try_lock();
+            if (taken) {
+                link_mutex().unlock();
+            }
+        }).join();
+        return taken;
+    };
+    link_mutex().lock();
+    link_mutex().lock();
+    EXPECT_FALSE(other_takes_it());
+    link_mutex().unlock();
+    EXPECT_FALSE(other_takes_it()) << "still held once";
+    EXPECT_TRUE(link_mutex().try_lock()) << "the holder takes it again";
+    link_mutex().unlock();
+    link_mutex().unlock();
+    EXPECT_TRUE(other_takes_it());
+}
+
+TEST(LockRules, ThreadsThatFindTheLockHeldGetItInTurn) {
+    // Some holders keep it long enough that the others stop spinning and sleep: every one of
+    // them must still be woken and get it, and no two may hold it at once.
+    constexpr int threads = 4;
+    constexpr int turns = 2000;
+    long counter = 0;
+    int inside = 0;
+    bool overlapped = false;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < turns; ++i) {
+                OCUTRAX_LINK_GUARD();
+                overlapped = overlapped || ++inside != 1;
+                ++counter;
+                if (i % 500 == t) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                --inside;
+            }
+        });
+    }
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    EXPECT_EQ(counter, long{threads} * turns);
+    EXPECT_FALSE(overlapped);
     EXPECT_EQ(link_lock_depth(), 0);
 }
 

@@ -66,21 +66,20 @@ int nice_offset_for_thread(int p) {
     return -2 * p;
 }
 
-// The real-time class lifts every thread of the process above all threads of the other classes
-// (levels 16 to 31, around a base of 24), and a normal-class time-critical thread sits at 15,
-// just below them. Under SCHED_FIFO the same order holds: 1 for a time-critical thread of
-// another class, 2 to 17 for the real-time class.
+// Only a time-critical thread of the real-time class runs under SCHED_FIFO (at 17: the real-time
+// class's levels 16 to 31 lie above every thread of the other classes, and time-critical is its
+// top). Every other thread gets a nice value, the classes' order kept (the real-time class has
+// the strongest, -20), for two reasons the kernel gives:
+// - a SCHED_FIFO thread that keeps its processor busy is stopped for the rest of each second
+//   once it has used 95 % of it, so a thread that may poll (the application's thread in
+//   real-time mode) must not be one; the time-critical thread (the link's receive thread while
+//   datagrams flow) blocks on its socket and keeps its precedence over the polling one;
+// - a SCHED_FIFO thread woken by a datagram waits for its own idle processor to wake up, where
+//   an ordinary thread is started on the processor that delivered the datagram, so outside the
+//   real-time class a time-critical thread is faster with the strongest nice value (-20), which
+//   still takes a busy processor from ordinary threads at once.
 int fifo_priority(uint32_t priority_class, int p) {
-    if (priority_class != realtime_priority_class) {
-        return p == thread_priority_time_critical ? 1 : 0;
-    }
-    int level = 24 + p;
-    if (p == thread_priority_idle) {
-        level = 16;
-    } else if (p == thread_priority_time_critical) {
-        level = 31;
-    }
-    return level - 14;
+    return priority_class == realtime_priority_class && p == thread_priority_time_critical ? 17 : 0;
 }
 
 void apply(pid_t tid, pthread_t thread, int priority) {

@@ -1,7 +1,8 @@
 // Thread priorities and process priority classes in their Windows values. Every value asked for
-// is recorded, so that it can be read back, and applied as far as Linux lets this process:
-// time-critical threads and every thread of the real-time class get SCHED_FIFO, other levels
-// and the classes a nice value. A refusal leaves the previous setting in force, silently.
+// is recorded, so that it can be read back, and applied as far as Linux lets this process: a
+// time-critical thread of the real-time class gets SCHED_FIFO, every other thread a nice value
+// from its class and level (time-critical, and the whole real-time class, the strongest, -20).
+// A refusal leaves the previous setting in force, silently.
 #pragma once
 
 #include <pthread.h>
