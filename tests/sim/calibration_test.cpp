@@ -188,22 +188,44 @@ TEST_F(Calibration, ResultsAreGradedByWhatTheTrackerMeasured) {
         const char* offset;
         double size;  // of the offset, degrees
         const char* grade;
-        std::uint16_t code;
     };
-    for (const Case c : {Case{"0 0", 0.0, "GOOD", 0}, Case{"0.6 0", 0.6, "FAIR", 0},
-                         Case{"-1.6 1.2", 2.0, "POOR", 2}}) {
+    // The middle offset lands in FAIR most of the time; the fixations' own errors can carry it
+    // past a bound, so there the grade is checked against the figures the tracker measured:
+    // GOOD when every eye averages below 0.5 and is worst below 1.0 degree, FAIR below 1.0 and
+    // 1.5, POOR otherwise.
+    const auto graded = [](const Figures& f) {
+        std::string grade = "GOOD";
+        for (int e = 0; e < 2; ++e) {
+            if (!f.eye[e]) {
+                continue;
+            }
+            if (f.average[e] >= 1.0 || f.worst[e] >= 1.5) {
+                return std::string("POOR");
+            }
+            if (f.average[e] >= 0.5 || f.worst[e] >= 1.0) {
+                grade = "FAIR";
+            }
+        }
+        return grade;
+    };
+    for (const Case c :
+         {Case{"0 0", 0.0, "GOOD"}, Case{"0.6 0", 0.6, nullptr}, Case{"-1.6 1.2", 2.0, "POOR"}}) {
         ok(std::string("gaze_offset = ") + c.offset);
         const Reply r = run("start_validation");
         const Figures f = figures_of(r.text);
-        EXPECT_EQ(f.grade, c.grade) << r.text;
-        EXPECT_EQ(r.a, c.code) << r.text;
+        EXPECT_EQ(f.grade, c.grade != nullptr ? c.grade : graded(f)) << r.text;
+        if (c.grade == nullptr) {
+            EXPECT_NE(f.grade, "GOOD") << "more than half a degree off is never good: " << r.text;
+        }
+        const std::uint16_t code = f.grade == "POOR" ? 2 : 0;
+        EXPECT_EQ(r.a, code) << r.text;
         for (int e = 0; e < 2; ++e) {
             // The fixations' own errors (a few tenths of a degree) add to the offset.
             EXPECT_GT(f.average[e], c.size - 0.3) << r.text;
             EXPECT_LT(f.average[e], c.size + 0.45) << r.text;
         }
         settled_in(Mode::idle);
-        EXPECT_EQ(display.read("validated")->text, c.code == 0 ? "YES" : "NO");
+        EXPECT_EQ(display.read("validated")->text, code == 0 ? "YES" : "NO");
     }
     // One eye followed: one eye measured.
     ok("gaze_offset = 0 0");
