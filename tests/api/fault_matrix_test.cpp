@@ -253,8 +253,10 @@ TEST_F(TrackerFaults, SilentMidRecordingThenAnsweringAgainReportsItsGapOnce) {
     }
     const size_t before = taken.samples.size();
     sim->set_silent(true);
-    take_queued(taken);
+    // What was sent before the silence may still be on its way: it has all been handled once
+    // the silence has grown, and is taken before the waits are tried.
     expect_silence_grows();
+    take_queued(taken);
     expect_waits_end_by_their_limits();
     take_queued(taken);
     EXPECT_EQ(taken.lost, 0);
