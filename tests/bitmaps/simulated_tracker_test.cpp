@@ -41,7 +41,12 @@ TEST_F(LossyTracker, ABackdropSentUnderFivePercentLossArrivesWhole) {
     // The display of 1024 x 768 that the tracker shows on its 640 x 480 screen.
     TestBitmap bitmap(1024, 768, 32);
     bitmap.paint([](int32_t x, int32_t y) { return quadrant(x, y, 1024, 768); });
-    ASSERT_EQ(bitmap_to_backdrop(bitmap.handle(), 0, 0, 0, 0, 0, 0, 0), 0);
+    const int32_t sent = bitmap_to_backdrop(bitmap.handle(), 0, 0, 0, 0, 0, 0, 0);
+    const ocutrax_sim::BackdropStatus seen = sim->backdrop_status();
+    // What the tracker saw of a transfer that failed tells which side gave up and why.
+    ASSERT_EQ(sent, 0) << "the tracker: " << (seen.active ? "still receiving" : seen.outcome)
+                       << ", " << seen.lost << " packets lost, " << seen.resend_requests
+                       << " resend requests";
     ASSERT_TRUE(ocutrax_test::eventually([&] { return sim->backdrop().has_value(); }));
 
     const ocutrax_sim::BackdropStatus status = sim->backdrop_status();

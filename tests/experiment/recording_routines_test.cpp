@@ -250,6 +250,10 @@ TEST_F(RecordingRoutines, CheckRecordExitRunsTheMenuWhenTheTrackerShowsIt) {
     ASSERT_EQ(start_recording(1, 1, 1, 1), 0);
     ASSERT_TRUE(sim->operator_abort());
     ASSERT_TRUE(sim->wait_for_mode(Mode::user_menu_1, 1000ms));
+    // The library knows the menu from the mode the tracker sends, a moment after the tracker
+    // has gone there.
+    ASSERT_TRUE(ocutrax_test::eventually([] { return (ocutrax_current_mode() & 0x0040) != 0; }))
+        << "the user menu's mode never reached the library";
     OperatorScript script({{"user menu 1", tracker_in(*sim, Mode::user_menu_1),
                             [this] { sim->choose_menu_item(3); }}});
     EXPECT_EQ(check_record_exit(), 2);

@@ -53,8 +53,15 @@ inline std::atomic<int>& display_setups() {
 class SubjectDisplay : public SimulatorLink {
   protected:
     SubjectDisplay() {
-        // Each target is taken once the simulated gaze has held still on it this long.
+        // Each target is taken once the simulated gaze has held still on it this long. The
+        // simulated subject looks at each target the moment the tracker shows it, drawn or not:
+        // under a sanitizer, whose pace can keep the display computer's target loop from seeing
+        // a target for a few hundred milliseconds, the subject holds it longer.
+#ifdef OCUTRAX_SANITIZER_BUILD
+        options.auto_accept_ms = 400;
+#else
         options.auto_accept_ms = 60;
+#endif
     }
 
     void SetUp() override {
@@ -98,7 +105,9 @@ class SubjectDisplay : public SimulatorLink {
     }
 
     // A tracker command with its result awaited.
-    void command(const char* text) { ASSERT_EQ(ocutrax_timed_command(2000, text), 0) << text; }
+    void command(const char* text) {
+        ASSERT_EQ(ocutrax_timed_command(2000, text), 0) << text;
+    }
 
     // The commands the tracker executed, in order.
     std::vector<std::string> commands_sent() const {
@@ -124,7 +133,9 @@ class SubjectDisplay : public SimulatorLink {
         process_key_messages(w, message, wparam, lparam);
         return 0;
     }
-    static void note(std::string step) { display_steps().steps.push_back(std::move(step)); }
+    static void note(std::string step) {
+        display_steps().steps.push_back(std::move(step));
+    }
     static int16_t watch_setup() {
         note("setup");
         ++display_setups();
