@@ -267,7 +267,9 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
             std::printf("node data received from %s: %d bytes, \"%.*s\"\n",
                         address_text(from).c_str(), got, got, answer);
         } else {
-            std::printf("no node data came back\n");
+            std::printf(
+                "no node data came back: the simulated tracker does not answer node data (display "
+                "computers exchange it with one another)\n");
         }
     }
 
