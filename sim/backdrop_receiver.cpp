@@ -15,6 +15,9 @@ constexpr std::size_t max_bitmap_data = 512;
 // since the display computer has none left when it reads the request.
 constexpr std::uint64_t stall_ms = 50;
 constexpr std::uint64_t resend_stall_ms = 20;
+// With a credit given since a resend request and nothing heard for this long, the request is
+// made again (see on_timer).
+constexpr std::uint64_t resend_again_ms = 150;
 // With nothing at all for this long, the transfer is given up.
 constexpr std::uint64_t abandon_ms = 2000;
 
@@ -223,7 +226,11 @@ std::vector<std::int16_t> BackdropReceiver::receive(const BitmapPacketIn& p, std
     }
     // Past the packet asked for, though it has read the request (it went back) or had a credit
     // to send it with: that one was lost too, and asking again cannot be added to an unread one.
-    if (p.number > expected_packet_ && (rewound_ || granted_since_)) {
+    // A credit given since the request shows only in a packet beyond pre_reach_: one up to
+    // there may have been sent before the display computer read anything, and it may yet go
+    // back (even further than asked, the request and the credit added up), when a request for
+    // this packet would be one for a packet it has not sent and would end the transfer.
+    if (p.number > expected_packet_ && (rewound_ || (granted_since_ && p.number > pre_reach_))) {
         if (!rewound_) {
             // It never went back: the request was added to the credit given since, which it
             // cancelled, taking as many credits with it.
@@ -274,6 +281,14 @@ std::vector<std::int16_t> BackdropReceiver::on_timer(std::uint64_t now_ms) {
     std::vector<std::int16_t> acks = top_up(true);
     if (resend_pending_ && !acks.empty()) {
         granted_since_ = true;
+    }
+    if (resend_pending_ && granted_since_ && acks.empty() &&
+        now_ms >= heard_at_ms_ + resend_again_ms) {
+        // A credit given since the request cancelled it (the two added up to nothing or more)
+        // and the credits now reach the last packet: nothing the display computer sends can
+        // show it any more, and it waits for a credit that will not come. Asked once more, long
+        // after anything it sent could still be on its way.
+        return ask_again(now_ms);
     }
     if (!resend_pending_ && acks.empty() && highest_ >= data_packets_) {
         // Every data packet has been sent and the credits reach no further, but some are

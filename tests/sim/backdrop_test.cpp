@@ -157,10 +157,45 @@ TEST_F(Receiver, AsksAgainOnlyWhenTheDisplayComputerIsShownPastThePacket) {
     EXPECT_TRUE(packet(5, 4).empty());  // could add two requests up
     // It went back (3 after 5) and packet 2 was lost again: now it is past 2.
     EXPECT_EQ(packet(3, 5), Acks{-2});
-    // With a credit in hand it sent 4, not 2: it is past 2 again.
+    // A credit given since: 4 and 5 were within its earlier credits (sent, maybe, before it
+    // read anything); 6 was not, so it has read the credit, and with it the request, and is
+    // past 2 again.
     EXPECT_EQ(receiver->on_timer(25), Acks{1});
-    EXPECT_EQ(packet(4, 26), Acks{-2});
+    EXPECT_TRUE(packet(4, 26).empty());
+    EXPECT_TRUE(packet(5, 27).empty());
+    EXPECT_EQ(packet(6, 28), Acks{-2});
     EXPECT_EQ(receiver->resend_requests(), 3u);
+}
+
+TEST_F(Receiver, ACreditGivenWhileARequestIsOutIsNotTakenForTheRequestsEnd) {
+    announce(4, {4});
+    EXPECT_EQ(packet(1, 1), Acks{1});
+    EXPECT_EQ(packet(3, 2), Acks{-2});
+    EXPECT_EQ(receiver->on_timer(22), Acks{1});
+    // Sent before it read the two: asking for 2 now would reach it after it went back to 1
+    // (the request and the credit added up), a request for a packet it has not sent.
+    EXPECT_TRUE(packet(4, 23).empty());
+    // It went back to 1 and sends on: credits only, and 2 is taken.
+    for (std::uint16_t n = 1; n <= 2; ++n) {
+        for (const std::int16_t ack : packet(n, 23 + n)) {
+            EXPECT_GT(ack, 0) << "after packet " << n;
+        }
+    }
+    EXPECT_EQ(receiver->resend_requests(), 1u);
+    EXPECT_TRUE(packet(3, 26).size() <= 1u);
+    EXPECT_EQ(receiver->resend_requests(), 1u) << "3 follows 2: nothing is missing";
+}
+
+TEST_F(Receiver, ARequestThatCreditsCancelledIsMadeAgainOnceAllIsQuiet) {
+    announce(4, {4});
+    EXPECT_EQ(packet(1, 1), Acks{1});
+    EXPECT_EQ(packet(3, 2), Acks{-2});
+    EXPECT_EQ(receiver->on_timer(22), Acks{1});
+    EXPECT_EQ(receiver->on_timer(42), Acks{1});
+    EXPECT_TRUE(receiver->on_timer(62).empty()) << "the credits reach the last packet";
+    EXPECT_TRUE(receiver->on_timer(142).empty()) << "something sent may still be on its way";
+    EXPECT_EQ(receiver->on_timer(162), Acks{-2});
+    EXPECT_EQ(receiver->resend_requests(), 2u);
 }
 
 TEST_F(Receiver, AsksForLostLastPacketsOnceEveryPacketHasBeenSent) {
