@@ -28,8 +28,11 @@
 #include "bitmaps/transfer.h"
 #include "ocutrax/ocutrax.h"
 #include "sim_process.h"
+#include "support/network.h"
 
 namespace {
+
+using ocutrax_bench::bound_socket;
 
 using Clock = std::chrono::steady_clock;
 namespace bm = ocutrax::bitmaps;
@@ -127,17 +130,6 @@ bool library_transfers(const std::vector<uint8_t>& code, int rounds, std::vector
     return ok;
 }
 
-int bound_socket(const char* ip) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        return -1;
-    }
-    return fd;
-}
-
 sockaddr_in address_of(int fd) {
     sockaddr_in a{};
     socklen_t length = sizeof a;
@@ -224,15 +216,16 @@ int main(int argc, char** argv) {
     const char* names[4] = {"8 colours, bit planes", "4 greys, bit planes",
                             "125 colours, 7-bit codes", "32 greys, 5-bit codes"};
     for (int code = 0; code < 4; ++code) {
-        std::printf("  L = %2d  %-26s %7.2f ms  (%.1f x the floor, %lld bytes)\n",
-                    levels_of[code], names[code], e.encode_ms[code],
-                    e.encode_ms[code] / e.floor_ms, static_cast<long long>(e.length[code]));
+        std::printf("  L = %2d  %-26s %7.2f ms  (%.1f x the floor, %lld bytes)\n", levels_of[code],
+                    names[code], e.encode_ms[code], e.encode_ms[code] / e.floor_ms,
+                    static_cast<long long>(e.length[code]));
     }
 
     const char* netns = std::getenv("OCUTRAX_NETNS");
     if (netns == nullptr || std::strcmp(netns, "1") != 0) {
-        std::printf("transfer: skipped (it opens sockets; run it in a private network namespace:\n"
-                    "  tests/net/isolated build/bench/bench_bitmap_encode)\n");
+        std::printf(
+            "transfer: skipped (it opens sockets; run it in a private network namespace:\n"
+            "  tests/net/isolated build/bench/bench_bitmap_encode)\n");
         return 0;
     }
     std::vector<uint8_t> work(source);

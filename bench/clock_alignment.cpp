@@ -34,26 +34,11 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
+using ocutrax_bench::bound_socket;
 using ocutrax_bench::figures;
 
 constexpr double drift_ppm = 50.0;
 constexpr uint16_t exchanges = 16;
-
-int bound_socket(const char* ip, uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // One-way latencies of plain datagrams from one socket to another, received by a thread that
 // blocks in recvfrom (as the library's receive thread does), each stamped with its send time.

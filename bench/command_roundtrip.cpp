@@ -34,24 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using ocutrax_bench::bound_socket;
 using ocutrax_bench::figures;
 using ocutrax_bench::micros_since;
-
-int bound_socket(const char* ip, uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &a.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // The same exchange without the library or the tracker's work: a request of a command's size
 // from the display computer's address to the tracker's, answered at once with a reply of the

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,23 @@ inline bool in_private_network(const char* program, const char* arguments) {
                  "  tests/net/isolated build/bench/%s %s\n",
                  program, arguments);
     return false;
+}
+
+// A UDP socket bound to the address and port given (0: any free port); -1 when it cannot be made.
+inline int bound_socket(const char* ip, uint16_t port = 0) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A receiving socket bound to 127.0.0.1:4001 and a sending one: tx sends to `to`, rx receives.
