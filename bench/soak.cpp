@@ -25,6 +25,7 @@
 #include "memory_use.h"
 #include "ocutrax/ocutrax.h"
 #include "sim_process.h"
+#include "support/network.h"
 
 namespace {
 
@@ -75,11 +76,23 @@ int main(int argc, char** argv) {
     int seconds = 3600;
     bool check = false;
     for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long value = std::strtol(argv[i], &end, 10);
         if (std::strcmp(argv[i], "--check") == 0) {
             check = true;
+        } else if (end != argv[i] && *end == '\0' && value > 0 && value <= 7 * 24 * 3600) {
+            seconds = std::max(10, static_cast<int>(value));
         } else {
-            seconds = std::max(10, std::atoi(argv[i]));
+            const bool help = std::strcmp(argv[i], "--help") == 0;
+            std::fprintf(help ? stdout : stderr,
+                         "usage: bench_soak [SECONDS] [--check]\n"
+                         "  SECONDS  how long to record at 2000 Hz (3600 by default, at least 10)\n"
+                         "  --check  fail when memory grows past loose bounds (the suite's run)\n");
+            return help ? 0 : 2;
         }
+    }
+    if (!ocutrax_bench::in_private_network("bench_soak", "[SECONDS] [--check]")) {
+        return 2;
     }
     const int warm_up = std::min(10, seconds / 3);
     char pattern[] = "/tmp/ocutrax-soak-XXXXXX";
