@@ -18,6 +18,7 @@
 #include "ocutrax/ocutrax.h"
 #include "sim_process.h"
 #include "support/load.h"
+#include "support/network.h"
 
 #ifdef OCUTRAX_SANITIZER_BUILD
 // The sanitizers' allocator hook (GCC's runtimes ship no header for it).
@@ -80,6 +81,9 @@ const char* const counted_calls = "allocation (the sanitizer's hook)";
 #endif
 
 int main(int argc, char** argv) {
+    if (!ocutrax_bench::in_private_network("bench_data_receive_allocations", "[SECONDS]")) {
+        return 2;
+    }
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     count_allocations();
     ocutrax_test::SimProcess tracker({});

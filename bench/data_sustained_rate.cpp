@@ -18,6 +18,7 @@
 #include "ocutrax/ocutrax.h"
 #include "sim_process.h"
 #include "support/feeder.h"
+#include "support/network.h"
 
 namespace {
 
@@ -123,6 +124,9 @@ Outcome feed_at(unsigned rate, int seconds, unsigned long* sent_samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!ocutrax_bench::in_private_network("bench_data_sustained_rate", "[SECONDS]")) {
+        return 2;
+    }
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     std::printf(
         "sustained rate, reader draining the %d-byte queue once a millisecond, %d s each:\n",
