@@ -158,7 +158,16 @@ class Recording : public ocutrax_test::SimulatorLink {
     }
 };
 
-TEST_F(Recording, EverySampleArrivesInOrderAt2000HzWithBothEyes) {
+// The same with the largest data queue the library takes. A reader held off by a busy machine
+// for longer than the standard queue lasts at 2000 Hz with both eyes (a fraction of a second)
+// loses the oldest samples, reported as lost, as it should be; the largest queue gives the
+// reader twice that, so that what this judges is the library's road, not the machine.
+class RecordingAtTheHighestRate : public Recording {
+  protected:
+    RecordingAtTheHighestRate() { queue_bytes = 65535; }
+};
+
+TEST_F(RecordingAtTheHighestRate, EverySampleArrivesInOrderAt2000HzWithBothEyes) {
 #ifdef OCUTRAX_THREAD_SANITIZER_BUILD
     // This asks that the library and the simulator in the same process keep up with 2000 Hz,
     // both eyes, without a single loss, which ThreadSanitizer slows several times over: on a busy
