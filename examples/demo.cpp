@@ -288,6 +288,11 @@ int run(const SimulatorChild& simulator, const std::string& pictures) {
 
 }  // namespace
 
+intptr_t queue_keys(ocutrax_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    process_key_messages(window, message, wparam, lparam);
+    return 0;
+}
+
 bool type_at_console(int console, const std::string& line) {
     const std::string text = line + "\n";
     return write(console, text.data(), text.size()) == static_cast<ssize_t>(text.size());

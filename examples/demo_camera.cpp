@@ -12,13 +12,6 @@
 
 namespace {
 
-// The window passes its key messages to the library's key queue, from which image_mode_display
-// forwards them to the tracker.
-intptr_t queue_keys(ocutrax_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    process_key_messages(window, message, wparam, lparam);
-    return 0;
-}
-
 struct Progress {
     ocutrax_window window = nullptr;
     std::string picture;

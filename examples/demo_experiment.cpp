@@ -44,12 +44,6 @@ const char* where_sounds_go() {
                : "recorded by the headless backend, as nobody is there to hear it";
 }
 
-// The window passes its key messages to the library's key queue, which the loops read.
-intptr_t queue_keys(ocutrax_window window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    process_key_messages(window, message, wparam, lparam);
-    return 0;
-}
-
 // What the calibration display's sound hook sees: each target and each result, as the subject
 // hears them. It plays nothing itself (0: the library plays the sound).
 struct Heard {

@@ -10,6 +10,9 @@
 // Types one line at the simulated tracker's operator console, as its operator would; false
 // when the simulator has gone.
 bool type_at_console(int console, const std::string& line);
+// The window procedure of the demo's windows: their key messages go to the library's key queue,
+// which the setup loops read and the camera image forwards to the tracker.
+intptr_t queue_keys(ocutrax_window window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 // The demo's stimulus, a picture of the display's size (1024 x 768); null when it cannot be
 // made.
 ocutrax_bitmap make_stimulus();
